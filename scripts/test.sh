@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up, builds everything (warnings as errors) and runs all tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+preset="${1:-default}"
+cmake --preset "$preset" -DDR_WERROR=ON >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"
+ctest --preset "$preset"
