@@ -1,0 +1,98 @@
+#pragma once
+// Object templates: a tree of objects stored as JSON, cloned into the scene.
+// The file format is described in docs/assets.md.
+#include "platform/Math.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace dr {
+
+class GameObject;
+class Scene;
+class Transform;
+struct TypeInfo;
+struct FieldInfo;
+
+class Template {
+public:
+    struct ComponentNode {
+        const TypeInfo* type = nullptr;
+        bool enabled = true;
+        std::vector<std::pair<const FieldInfo*, const nlohmann::json*>> fields;
+    };
+    struct Node {
+        std::string name;
+        std::string tag = "Untagged";
+        int layer = 0;
+        bool active = true;
+        Vec3 position{0, 0, 0};
+        Quat rotation{1, 0, 0, 0};
+        Vec3 scale{1, 1, 1};
+        int parent = -1;
+        std::string path;
+        std::vector<ComponentNode> components;
+    };
+
+    /// Parses and checks a template. On any fault returns null and sets `error`
+    /// to one line naming the file, the object path and the field.
+    static std::shared_ptr<Template> Parse(const nlohmann::json& json, const std::string& file, std::string& error);
+    /// A scene file: {"objects": [ ... ]}; its objects become scene roots.
+    static std::shared_ptr<Template> ParseScene(const nlohmann::json& json, const std::string& file, std::string& error);
+
+    /// Clones the template. With `position`/`rotation` the root is placed there in
+    /// world space; without, the root keeps its own local placement under `parent`.
+    /// Load steps of active components run before this returns.
+    GameObject* Instantiate(Scene& scene, Transform* parent = nullptr, std::optional<Vec3> position = std::nullopt,
+                            std::optional<Quat> rotation = std::nullopt) const;
+    /// Builds a scene file's objects as roots of `scene`.
+    bool InstantiateScene(Scene& scene) const;
+
+    const std::string& File() const { return m_file; }
+    const std::vector<Node>& Nodes() const { return m_nodes; }
+    const Node& Root() const { return m_nodes.front(); }
+    Vec3 RootPosition() const { return Root().position; }
+    Quat RootRotation() const { return Root().rotation; }
+
+private:
+    bool Build(const nlohmann::json& obj, int parent, const std::string& parentPath, std::string& error);
+    bool Check(std::string& error) const;
+    std::vector<GameObject*> Create(Scene* scene, std::vector<std::unique_ptr<GameObject>>& owned, std::string& error,
+                                    bool sceneRoots) const;
+
+    std::string m_file;
+    bool m_isScene = false;
+    nlohmann::json m_json;
+    std::vector<Node> m_nodes;
+    std::unordered_map<std::string, int> m_pathIndex;
+};
+
+/// Asset access by path under the assets folder ("LevelsPrefab/Level3" is
+/// assets/LevelsPrefab/Level3.json). Loaded templates are cached.
+class Assets {
+public:
+    static void SetRoot(const std::string& dir);
+    static const std::string& Root();
+    /// Null (and one error line) when the asset is missing or broken.
+    static std::shared_ptr<const Template> LoadTemplate(const std::string& assetPath);
+    /// Quietly null when the file does not exist (one error line only for broken files).
+    static std::shared_ptr<const Template> TryLoadTemplate(const std::string& assetPath);
+    /// Loads a template from a file path (not cached).
+    static std::shared_ptr<const Template> LoadTemplateFile(const std::string& file);
+    /// Registers a template under an asset path (tests; --level-file).
+    static void Override(const std::string& assetPath, std::shared_ptr<const Template> t);
+    static bool Exists(const std::string& assetPath);
+    static std::shared_ptr<const Template> LoadScene(const std::string& assetPath);
+    static void ClearCache();
+};
+
+/// Clone helpers for game code.
+GameObject* Instantiate(const Template* t, Transform* parent = nullptr);
+GameObject* Instantiate(const Template* t, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
+
+} // namespace dr

@@ -1,0 +1,87 @@
+#include "CoreTestComponents.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/Template.h"
+#include "platform/Time.h"
+#include "platform/Transform.h"
+
+#include <gtest/gtest.h>
+
+using namespace dr;
+using dr::test::Journal;
+using dr::test::Recorder;
+
+namespace {
+const char* kTemplate = R"({
+  "name": "Root", "tag": "Player", "layer": 2,
+  "components": [{"type": "Recorder", "label": "root", "other": {"ref": "Arm/Hand"}, "buddy": {"ref": "Arm"}}],
+  "children": [
+    {"name": "Arm", "position": [1, 0, 0],
+     "components": [{"type": "Recorder", "label": "arm", "other": {"ref": ""}}],
+     "children": [{"name": "Hand", "active": false, "position": [0, 1, 0]}]}
+  ]})";
+
+std::string CaptureError(const char* json) {
+    std::string error;
+    auto t = Template::Parse(nlohmann::json::parse(json), "test.json", error);
+    EXPECT_EQ(t, nullptr);
+    return error;
+}
+} // namespace
+
+TEST(TemplateTest, CloneRemapsInternalReferencesToItsOwnObjects) {
+    Time::Reset();
+    Journal().clear();
+    Scene scene;
+    std::string error;
+    auto t = Template::Parse(nlohmann::json::parse(kTemplate), "test.json", error);
+    ASSERT_TRUE(t) << error;
+    GameObject* a = t->Instantiate(scene, nullptr, Vec3{0, 0, 5}, math::kIdentity);
+    GameObject* b = t->Instantiate(scene);
+    ASSERT_TRUE(a && b);
+    auto* ra = a->GetComponent<Recorder>();
+    auto* rb = b->GetComponent<Recorder>();
+    ASSERT_TRUE(ra->other && rb->other);
+    EXPECT_NE(ra->other.Get(), rb->other.Get());
+    EXPECT_TRUE(ra->other->GetTransform()->IsChildOf(a->GetTransform()));
+    EXPECT_TRUE(rb->other->GetTransform()->IsChildOf(b->GetTransform()));
+    EXPECT_EQ(ra->buddy->label, "arm");
+    EXPECT_EQ(ra->buddy->GetGameObject()->GetTransform()->GetParent(), a->GetTransform());
+    EXPECT_EQ(ra->buddy->other.Get(), a);
+    EXPECT_EQ(a->GetTag(), "Player");
+    EXPECT_EQ(a->GetLayer(), 2);
+    EXPECT_FALSE(ra->other->IsActiveSelf());
+    EXPECT_LT(math::Distance(ra->other->GetTransform()->GetPosition(), Vec3{1, 1, 5}), 1e-5f);
+    // Load steps of active components ran before Instantiate returned, parent first.
+    ASSERT_GE(Journal().size(), 4u);
+    EXPECT_EQ(Journal()[0], "root:Awake");
+    EXPECT_EQ(Journal()[2], "arm:Awake");
+}
+
+TEST(TemplateTest, BrokenTemplatesNameFileObjectAndField) {
+    struct Case {
+        const char* json;
+        const char* expect;
+    } cases[] = {
+        {R"({"name": "R", "children": [{"name": "A", "components": [{"type": "Recorder", "label": 3}]}]})",
+         "test.json: object \"A\", component Recorder, field \"label\": expected a text"},
+        {R"({"name": "R", "components": [{"type": "Recorder", "nope": 1}]})", "field \"nope\": no such field"},
+        {R"({"name": "R", "components": [{"type": "Missing"}]})", "component \"Missing\": unknown component type"},
+        {R"({"name": "R", "tag": "player"})", "field \"tag\": unknown tag"},
+        {R"({"name": "R", "children": [{"name": "B", "components": [{"type": "Recorder", "other": {"ref": "Nowhere"}}]}]})",
+         "object \"B\", component Recorder, field \"other\": no object at path \"Nowhere\""},
+        {R"({"name": "R", "layer": 40})", "field \"layer\""},
+    };
+    for (const auto& c : cases) {
+        std::string e = CaptureError(c.json);
+        EXPECT_NE(e.find(c.expect), std::string::npos) << e;
+    }
+}
+
+TEST(TemplateTest, MissingAssetGivesEmptyResult) {
+    Assets::SetRoot("/nonexistent-dir");
+    EXPECT_EQ(Assets::TryLoadTemplate("LevelsPrefab/Level99"), nullptr);
+    Log::SetConsole(false);
+    EXPECT_EQ(Assets::LoadTemplate("LevelsPrefab/Level99"), nullptr);
+    Log::SetConsole(true);
+}
