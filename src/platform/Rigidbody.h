@@ -1,0 +1,49 @@
+#pragma once
+// Makes the colliders of its object dynamic or kinematic bodies. Kinematic
+// bodies follow their transform; dynamic ones are moved by the physics step.
+// Destroying the Rigidbody leaves the colliders as static (or trigger) colliders.
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace dr {
+
+class Collider;
+
+enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+
+class Rigidbody final : public Component {
+public:
+    float mass = 1;
+    bool isKinematic = false;
+    bool useGravity = true;
+    float drag = 0;
+    float angularDrag = 0.05f;
+
+    Vec3 GetVelocity() const;
+    void SetVelocity(const Vec3& v);
+    Vec3 GetAngularVelocity() const;
+    void SetAngularVelocity(const Vec3& v);
+    void AddForce(const Vec3& force, ForceMode mode = ForceMode::Force);
+    void SetKinematic(bool kinematic);
+    bool IsKinematic() const { return isKinematic; }
+    void SetUseGravity(bool on);
+    void SetMass(float m);
+    float GetMass() const { return mass; }
+    bool IsSleeping() const;
+    void Sleep();
+    void WakeUp();
+    /// Moves the body (and its transform) to a world position.
+    void MovePosition(const Vec3& p);
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    /// The collider whose body carries this rigid body (the first on the object).
+    Collider* BodyCollider() const;
+
+private:
+    void ApplyToColliders(bool attached);
+};
+
+} // namespace dr
