@@ -1,0 +1,82 @@
+#pragma once
+// The persistent key/value preference store: integers and texts by key.
+//
+// Storage: one SQLite file, `prefs.sqlite`, in the data directory, WAL journal
+// with full sync, so every write outside a transaction is committed before the
+// call returns and survives the process being killed at any moment afterwards.
+// Keys and values are always bound as statement parameters.
+//
+// Reads: while the store is healthy every read goes to the file (so a value is
+// exactly what is stored). A copy of every value is kept in memory as well;
+// it is what reads return once the store is degraded.
+//
+// Degraded mode: a store that cannot be opened, read or written (read-only
+// folder, full disk, locked or corrupt file, "file is not a database") writes
+// ONE error line to the engine log, then keeps working on the values in memory
+// for the rest of the session. It never deletes, recreates or writes to a file
+// it could not read; after the first failed write it stops touching the file
+// altogether, so the file keeps the last state that was stored in full.
+//
+// Types: a key holds either an integer or a text, like the two kinds of the
+// game's preference interface. Setting a key replaces its value whatever type
+// it had. Reading a key with the other getter (GetInt on a text, GetString on
+// an integer) gives the default, as if the key were absent; HasKey is true for
+// both. Integers are 32-bit; values of other types written into the file by
+// other tools read as absent.
+//
+// Before Open the store is memory-only and silent (useful for tests).
+// Everything runs on the main thread.
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace dr {
+
+class PrefStore {
+  public:
+    PrefStore();
+    ~PrefStore();
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
+
+    /// Opens (creating if needed) `dataDir/prefs.sqlite` and loads its values.
+    /// Returns false, after one error line, when the store is degraded to
+    /// memory-only; the values readable from the file, if any, are kept.
+    /// Reopening closes the previous file first and forgets its values.
+    bool Open(const std::string& dataDir);
+    /// Closes the file; the values stay readable from memory.
+    void Close();
+
+    /// True while values are being stored in the file.
+    bool Persistent() const;
+    /// Full path of the store file (empty before Open).
+    const std::string& Path() const;
+
+    int GetInt(const std::string& key, int defaultValue = 0);
+    void SetInt(const std::string& key, int value);
+    std::string GetString(const std::string& key, const std::string& defaultValue = "");
+    void SetString(const std::string& key, const std::string& value);
+    bool HasKey(const std::string& key);
+    void DeleteKey(const std::string& key);
+
+    /// Runs `writes` (Set*/DeleteKey calls on this store) and commits them to
+    /// the file together: all of them or none. Reads inside see the writes made
+    /// so far. Returns true when the writes were committed to the file; false
+    /// when the store is degraded (the writes are then applied in memory only,
+    /// all of them, and the file keeps none). If `writes` throws, nothing is
+    /// applied, in the file or in memory, and the exception propagates.
+    /// Nested calls join the outermost transaction.
+    bool Transaction(const std::function<void()>& writes);
+
+    /// Every key with its value: integers as JSON numbers, texts as strings
+    /// (an object, sorted by key). For the headless runner's dump.
+    nlohmann::json Snapshot();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace dr
