@@ -1,0 +1,88 @@
+#include "app/GameProbe.h"
+
+#include "app/RunnerOptions.h"
+#include "launcher/FireBall.h"
+#include "launcher/HammerController.h"
+#include "launcher/Player.h"
+#include "match/GameManager.h"
+#include "match/GameStat.h"
+#include "match/LevelManager.h"
+#include "platform/AnalyticsReporter.h"
+#include "platform/Animator.h"
+#include "platform/Haptics.h"
+#include "platform/ScreenText.h"
+#include "platform/TextLabel.h"
+#include "platform/Time.h"
+#include "platform/Transform.h"
+#include "presentation/CameraAnimator.h"
+#include "presentation/UiManager.h"
+
+namespace dr {
+
+std::string GameProbe::StateName() {
+    GameManager* gm = GameManager::Instance.Get();
+    if (!gm) return {};
+    const auto& names = EnumNames<GameStat>::Names();
+    auto i = static_cast<size_t>(gm->currentGameState);
+    return i < names.size() ? names[i] : std::to_string(static_cast<int>(gm->currentGameState));
+}
+
+bool GameProbe::LevelEnded() {
+    GameManager* gm = GameManager::Instance.Get();
+    return gm && (gm->currentGameState == GameStat::OVER || gm->currentGameState == GameStat::COMPLETED);
+}
+
+void GameProbe::AfterSceneLoad(const RunnerOptions& options) {
+    if (!options.level) return;
+    if (LevelManager* lm = LevelManager::Instance.Get()) {
+        lm->isLevelTest = true;
+        lm->LevelTestNumber = *options.level;
+    }
+}
+
+namespace {
+template <class T>
+nlohmann::json Texts(const std::vector<Ref<T>>& labels) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& l : labels) out.push_back(l ? l->GetText() : std::string());
+    return out;
+}
+} // namespace
+
+void GameProbe::AddToDump(nlohmann::ordered_json& dump) {
+    GameManager* gm = GameManager::Instance.Get();
+    HammerController* hc = HammerController::Instance.Get();
+    dump["state"] = StateName();
+    dump["currentPlayerIndex"] = gm ? gm->CurrentPlayerIndex : 0;
+    dump["players"] = gm ? gm->allPlayers.size() : 0;
+    auto live = [](const std::vector<Ref<FireBall>>& list) {
+        int n = 0;
+        for (const auto& b : list) n += b ? 1 : 0;
+        return n;
+    };
+    dump["balls"] = hc ? live(hc->balls) : 0;
+    dump["stackedBalls"] = hc ? live(hc->StackedBalls) : 0;
+    dump["isBallFired"] = hc ? hc->isBallFired : false;
+    dump["timeScale"] = Time::timeScale;
+    nlohmann::json labels = nlohmann::json::array();
+    if (gm) {
+        for (const auto& t : gm->allPlayers) {
+            Player* p = t ? t->GetGameObject()->GetComponent<Player>() : nullptr;
+            labels.push_back(p && p->DiscCounttxt ? p->DiscCounttxt->GetText() : std::string());
+        }
+    }
+    dump["playerLabels"] = labels;
+    LevelManager* lm = LevelManager::Instance.Get();
+    dump["levelText"] = lm && lm->LevelText ? lm->LevelText->GetText() : std::string();
+    UiManager* ui = UiManager::Instance.Get();
+    dump["coinHeader"] = ui ? Texts(ui->CoinTxtHeader) : nlohmann::json::array();
+    dump["coinScreen"] = ui ? Texts(ui->CoinTxtScreen) : nlohmann::json::array();
+    CameraAnimator* cam = CameraAnimator::Instance.Get();
+    dump["camera"] = cam && cam->Cameraanimator ? cam->Cameraanimator->GetCurrentStateName() : std::string();
+    nlohmann::ordered_json events = nlohmann::ordered_json::array();
+    for (const auto& e : AnalyticsReporter::Get().Events()) events.push_back(e);
+    dump["analytics"] = events;
+    dump["haptics"] = Haptics::Get().CountsJson();
+}
+
+} // namespace dr

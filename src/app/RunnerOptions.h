@@ -1,0 +1,39 @@
+#pragma once
+// Command line of the discrelay binary (see README and docs/replay.md).
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dr {
+
+struct RunnerOptions {
+    bool headless = false;
+    std::string dataDir;
+    std::string assetsDir;
+    uint64_t seed = 1;
+    double dt = 1.0 / 60.0;
+    std::optional<long> frames;
+    std::optional<double> seconds;
+    std::string replayFile;
+    bool debugLog = false;
+    std::string traceFile;
+    std::string dumpFile;
+    std::string recordFile;
+    std::string logFile;
+    std::optional<int> level;
+    std::string levelFile;
+    struct Shot {
+        std::string file;
+        double at = 0;
+    };
+    std::vector<Shot> screenshots;
+    int width = 540;
+    int height = 960;
+
+    /// Parses argv. On a fault returns false and sets `error`; `--help` sets `help`.
+    bool Parse(int argc, const char* const* argv, std::string& error);
+    bool help = false;
+    static const char* Usage();
+};
+
+} // namespace dr

@@ -1,0 +1,85 @@
+#include "platform/physics/TunedDynamicsWorld.h"
+
+#include "platform/physics/BatchPairCache.h"
+#include "platform/physics/BodyFlags.h"
+
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+namespace dr::physics {
+
+TunedDynamicsWorld::TunedDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                                       btConstraintSolver* solver, btCollisionConfiguration* configuration,
+                                       BatchPairCache* pairCache)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_pairCache(pairCache) {}
+
+void TunedDynamicsWorld::calculateSimulationIslands() {
+    if (m_beforeIslands)
+        m_beforeIslands();
+    btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
+void TunedDynamicsWorld::AddBody(btRigidBody* body, int group, int mask, bool moving) {
+    if (moving)
+        m_nonStaticRigidBodies.push_back(body);
+    else
+        body->setActivationState(ISLAND_SLEEPING);
+    btCollisionWorld::addCollisionObject(body, group, mask);
+}
+
+void TunedDynamicsWorld::ListAsMoving(btRigidBody* body) {
+    m_nonStaticRigidBodies.push_back(body);
+}
+
+void TunedDynamicsWorld::PruneMoving(const std::function<bool(const btRigidBody*)>& keep) {
+    int write = 0;
+    for (int read = 0; read < m_nonStaticRigidBodies.size(); ++read) {
+        btRigidBody* body = m_nonStaticRigidBodies[read];
+        if (keep(body))
+            m_nonStaticRigidBodies[write++] = body;
+    }
+    m_nonStaticRigidBodies.resize(write);
+}
+
+namespace {
+
+struct DropDoomedPairs : btOverlapCallback {
+    const std::function<void(btCollisionObject*)>* neighbour = nullptr;
+
+    bool processOverlap(btBroadphasePair& pair) override {
+        auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        const bool da = (a->getUserIndex2() & kFlagDoomed) != 0;
+        const bool db = (b->getUserIndex2() & kFlagDoomed) != 0;
+        if (!da && !db)
+            return false;
+        if (!da)
+            (*neighbour)(a);
+        if (!db)
+            (*neighbour)(b);
+        return true;
+    }
+};
+
+} // namespace
+
+void TunedDynamicsWorld::RemoveBatch(const std::vector<btRigidBody*>& bodies,
+                                     const std::function<void(btCollisionObject*)>& neighbour) {
+    if (bodies.empty())
+        return;
+    // Predictive contacts are rebuilt at the start of every step; drop them
+    // now so none of them points at a removed body.
+    releasePredictiveContacts();
+
+    DropDoomedPairs drop;
+    drop.neighbour = &neighbour;
+    m_pairCache->processAllOverlappingPairs(&drop, getDispatcher());
+
+    m_pairCache->SetBatchMode(true);
+    for (btRigidBody* body : bodies)
+        btCollisionWorld::removeCollisionObject(body);
+    m_pairCache->SetBatchMode(false);
+
+    PruneMoving([](const btRigidBody* body) { return (body->getUserIndex2() & kFlagDoomed) == 0; });
+}
+
+} // namespace dr::physics

@@ -1,0 +1,50 @@
+#pragma once
+// The discrete dynamics world of a PhysicsWorld, with three additions:
+// - a hook that runs after collision detection and before islands are built
+//   (the world's own sleep rule wakes bodies there, so they take part in the
+//   solve of the same step);
+// - adding bodies with explicit filter bits and an explicit choice of the
+//   moving-body list, so a body can switch between static and rigid without
+//   leaving the world;
+// - removal of many bodies in one batch: one pass over the pairs, one pass
+//   over the moving-body list, instead of several full scans per body.
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+
+#include <functional>
+#include <vector>
+
+namespace dr::physics {
+
+class BatchPairCache;
+
+class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    TunedDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                       btCollisionConfiguration* configuration, BatchPairCache* pairCache);
+
+    void SetBeforeIslandsHook(std::function<void()> hook) { m_beforeIslands = std::move(hook); }
+
+    /// Adds the body to collision detection; `moving` also puts it in the list
+    /// of bodies that are integrated (dynamic and kinematic bodies; a static
+    /// body may stay there harmlessly).
+    void AddBody(btRigidBody* body, int group, int mask, bool moving);
+    /// Puts a body that is already in the world into the moving-body list.
+    void ListAsMoving(btRigidBody* body);
+    /// Drops bodies for which `keep` says false from the moving-body list.
+    void PruneMoving(const std::function<bool(const btRigidBody*)>& keep);
+
+    /// Removes every body flagged kFlagDoomed in `bodies` (all must be in the
+    /// world). `neighbour` is called for each remaining body that shared a
+    /// broadphase pair with a removed one.
+    void RemoveBatch(const std::vector<btRigidBody*>& bodies,
+                     const std::function<void(btCollisionObject*)>& neighbour);
+
+protected:
+    void calculateSimulationIslands() override;
+
+private:
+    BatchPairCache* m_pairCache;
+    std::function<void()> m_beforeIslands;
+};
+
+} // namespace dr::physics
