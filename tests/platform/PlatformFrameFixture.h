@@ -1,0 +1,46 @@
+#pragma once
+// A scene with tweens installed, frames of a fixed length and captured error lines.
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/Screen.h"
+#include "platform/Time.h"
+#include "platform/Transform.h"
+#include "platform/TweenManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace dr::test {
+
+class PlatformFrameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Time::Reset();
+        Screen::width = 540;
+        Screen::height = 960;
+        TweenManager::Get().Clear();
+        TweenManager::InstallInto(scene);
+        Log::SetConsole(false);
+        Log::SetSink([this](LogLevel level, std::string_view text) {
+            if (level == LogLevel::Error) errors.emplace_back(text);
+        });
+    }
+    void TearDown() override {
+        TweenManager::Get().Clear();
+        Log::SetSink({});
+        Log::SetConsole(true);
+    }
+    void Frames(int n, float dt = 1.0f / 60.0f) {
+        for (int i = 0; i < n; ++i) scene.RunFrame(dt);
+    }
+    Transform* Make(const char* name, Transform* parent = nullptr) {
+        return scene.CreateObject(name, parent)->GetTransform();
+    }
+
+    Scene scene;
+    std::vector<std::string> errors;
+};
+
+} // namespace dr::test
