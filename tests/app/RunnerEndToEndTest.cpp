@@ -1,0 +1,63 @@
+// The game played through the headless runner, the way a player would.
+#include "app/RunnerHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using dr::test::RunnerHarness;
+using dr::test::RunResult;
+
+namespace {
+std::string Fixture(const std::string& name) { return std::string(DR_TEST_FIXTURES) + "/" + name; }
+
+nlohmann::json TapOnly() { return {{"events", {{{"t", 0.5}, {"type", "control"}, {"name", "TapToPlay"}}}}}; }
+} // namespace
+
+TEST(RunnerEndToEndTest, FreshInstallLoadsLevelOneAndReportsTheStart) {
+    RunnerHarness h;
+    RunResult r = h.Run({"--seconds", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.dump["levelText"], "Level 1");
+    EXPECT_EQ(r.dump["state"], "START");
+    ASSERT_FALSE(r.dump["analytics"].empty());
+    EXPECT_EQ(r.dump["analytics"][0]["event"], "started");
+    EXPECT_EQ(r.dump["analytics"][0]["label"], "level 1");
+    auto analytics = RunnerHarness::OfKind(r, "analytics");
+    ASSERT_EQ(analytics.size(), 1u);
+    EXPECT_EQ(analytics[0]["frame"], 1);
+}
+
+TEST(RunnerEndToEndTest, TapToPlayGoesThroughTransitionToPlaying) {
+    RunnerHarness h;
+    RunResult r = h.Run({"--seconds", "1.5", "--replay", h.WriteReplay("tap.json", TapOnly())});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto states = RunnerHarness::States(r);
+    EXPECT_EQ(states, (std::vector<std::string>{"START", "TRANSITION", "PLAYING"}));
+    auto lines = RunnerHarness::OfKind(r, "state");
+    // The tap lands at 0.5 s; PLAYING follows 0.2 s later.
+    EXPECT_NEAR(lines[1]["t"].get<double>(), 0.5, 1e-6);
+    EXPECT_NEAR(lines[2]["t"].get<double>(), 0.7, 1e-6);
+}
+
+TEST(RunnerEndToEndTest, SameSeedAndReplayGiveTheSameTraceByteForByte) {
+    RunnerHarness a, b;
+    std::string replay = Fixture("replays/straight_throw.json");
+    RunResult ra = a.Run({"--seed", "7", "--seconds", "8", "--replay", replay, "--debug-log"});
+    RunResult rb = b.Run({"--seed", "7", "--seconds", "8", "--replay", replay, "--debug-log"});
+    ASSERT_EQ(ra.exitCode, 0) << ra.output;
+    ASSERT_FALSE(ra.traceText.empty());
+    EXPECT_EQ(ra.traceText, rb.traceText);
+}
+
+TEST(RunnerEndToEndTest, BadInputGivesAClearErrorAndExitCode) {
+    RunnerHarness h;
+    std::string bad = h.WorkDir() + "/bad.json";
+    std::ofstream(bad) << R"({"events": [{"t": "soon", "type": "down"}]})";
+    RunResult r = h.Run({"--replay", bad});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.output.find("bad.json"), std::string::npos) << r.output;
+    RunResult u = h.Run({"--frobnicate"});
+    EXPECT_EQ(u.exitCode, 2);
+    EXPECT_NE(u.output.find("unknown option --frobnicate"), std::string::npos);
+}
