@@ -1,0 +1,51 @@
+#pragma once
+// A character of the chain: hand, disc label, animator, launch point. Turns the
+// launcher's events into animator commands and, for the bonus shot, draws the
+// predicted path of the coins.
+#include "platform/Component.h"
+#include "platform/Ref.h"
+
+#include <string>
+
+namespace dr {
+
+class Animator;
+class GameObject;
+class TextLabel;
+class TrajectoryPredictor;
+class Transform;
+
+class Player : public Component {
+public:
+    /// The hand: the first disc of a pile is parented here.
+    Ref<Transform> HandParent;
+    Ref<Transform> SkinParent;
+    std::string SkinTexture;
+    Ref<GameObject> PlayerSkinRenderer;
+    Ref<Animator> PlayerAnimator;
+    /// Number of discs the player holds.
+    Ref<TextLabel> DiscCounttxt;
+    /// Origin of the bonus shot; its forward axis is the launch direction.
+    Ref<Transform> launchPoint;
+    Ref<GameObject> launchObject;
+    /// Holder of the discs the spinner blocks create for this player.
+    Ref<Transform> DiscParentTrans;
+    Ref<TrajectoryPredictor> tp;
+    float force = 150;
+    bool isSetup = false;
+
+    /// Prepares the bonus shot: predicted path on, launch object shown.
+    void Setup();
+    void LateUpdate() override;
+    /// Trigger "StreachIn".
+    void SteatchIn();
+    /// "Aim" moves a tenth of the way towards val.
+    void SteatchInBlend(float val);
+    /// Trigger "Fire"; hides launchObject.
+    void Fire();
+    void RecieveDisc();
+    void RecievingDisc();
+    void RecievedDisc();
+};
+
+} // namespace dr

@@ -1,0 +1,106 @@
+#include "match/LevelManager.h"
+
+#include "coinmachine/CoinDozerP.h"
+#include "launcher/Player.h"
+#include "match/GameManager.h"
+#include "match/LevelDetails.h"
+#include "platform/AnalyticsReporter.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Random.h"
+#include "platform/ScreenText.h"
+#include "platform/Template.h"
+#include "platform/Transform.h"
+
+#include <string>
+
+namespace dr {
+
+DR_COMPONENT(LevelManager) {
+    t.Field("Maxlevels", &LevelManager::Maxlevels);
+    t.Field("isLevelTest", &LevelManager::isLevelTest);
+    t.Field("LevelTestNumber", &LevelManager::LevelTestNumber);
+    t.Field("levelParent", &LevelManager::levelParent);
+    t.Field("playerPrefab", &LevelManager::playerPrefab);
+    t.Field("PlayerPosOffset", &LevelManager::PlayerPosOffset);
+    t.Field("lastPlayerPosOffset", &LevelManager::lastPlayerPosOffset);
+    t.Field("LevelText", &LevelManager::LevelText);
+}
+
+namespace {
+const std::string kLevelKey = "CurrentLevelIndex";
+}
+
+int LevelManager::CurrentLevelIndex() const {
+    if (isLevelTest) return LevelTestNumber;
+    return Prefs::GetInt(kLevelKey, 1);
+}
+
+void LevelManager::SetCurrentLevelIndex(int value) { Prefs::SetInt(kLevelKey, value); }
+
+void LevelManager::Awake() {
+    if (!Instance) Instance = this;
+    if (ForcedLevelTestNumber > 0) {
+        isLevelTest = true;
+        LevelTestNumber = ForcedLevelTestNumber;
+    }
+}
+
+void LevelManager::Start() { LoadLevel(CurrentLevelIndex()); }
+
+void LevelManager::LoadLevel(int levelIndex) {
+    Log::Info("Level :  " + std::to_string(levelIndex));
+    if (ScreenText* text = LevelText.Get()) text->SetText("Level " + std::to_string(CurrentLevelIndex()));
+
+    int number = CurrentLevelIndex();
+    if (number >= Maxlevels) number = Random::Range(1, Maxlevels);
+    loadedTemplateNumber = number;
+
+    if (LevelTemplateOverride)
+        level = LevelTemplateOverride;
+    else
+        level = Assets::LoadTemplate("LevelsPrefab/Level" + std::to_string(number));
+    if (!level) return;
+
+    Transform* parent = levelParent.Get();
+    GameObject* clone = Instantiate(level.get(), Vec3{0, 0, 0}, level->RootRotation(), parent);
+    if (!clone) return;
+
+    GameManager* gm = GameManager::Instance.Get();
+    LevelDetails* details = LevelDetails::Instance.Get();
+    if (!gm || !details) return;
+
+    std::shared_ptr<const Template> playerTemplate = playerPrefab.Get();
+    for (const Ref<Transform>& spot : details->playerList) {
+        if (!spot || !playerTemplate) continue;
+        GameObject* p = Instantiate(playerTemplate.get(), spot->GetPosition() + PlayerPosOffset, spot->GetRotation(), parent);
+        if (p) gm->allPlayers.push_back(p->GetTransform());
+    }
+
+    const int n = static_cast<int>(gm->allPlayers.size());
+    for (int k = n - 1; k >= 1; --k) {
+        Transform* pk = gm->allPlayers[static_cast<size_t>(k)].Get();
+        Transform* prev = gm->allPlayers[static_cast<size_t>(k - 1)].Get();
+        if (pk && prev) pk->LookAt(prev->GetPosition(), math::kUp);
+    }
+
+    if (n > 0) {
+        Transform* last = gm->allPlayers[static_cast<size_t>(n - 1)].Get();
+        if (last) {
+            if (Transform* spot = details->LastCoinFirePosition.Get()) last->SetPosition(spot->GetPosition() + Vec3{0, 1, 0});
+            if (Player* p = last->GetComponent<Player>())
+                if (Transform* holder = p->DiscParentTrans.Get()) holder->GetGameObject()->SetActive(false);
+        }
+    }
+
+    gm->CurrentPlayerIndex = 0;
+    gm->StartSetUpCurrentPlayer();
+
+    if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) dozer->Setup();
+
+    AnalyticsReporter::Get().GameStarted("level " + std::to_string(CurrentLevelIndex()));
+}
+
+} // namespace dr

@@ -1,0 +1,76 @@
+#include "presentation/CameraAnimator.h"
+
+#include "match/GameManager.h"
+#include "match/LevelDetails.h"
+#include "platform/Animator.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Transform.h"
+#include "platform/VirtualCamera.h"
+
+namespace dr {
+
+DR_COMPONENT(CameraAnimator) {
+    t.Field("DummyTransform", &CameraAnimator::DummyTransform);
+    t.Field("mainCam", &CameraAnimator::mainCam);
+    t.Field("cameraSettings", &CameraAnimator::cameraSettings);
+    t.Field("aimCamera", &CameraAnimator::aimCamera);
+    t.Field("bonusCamera", &CameraAnimator::bonusCamera);
+    t.Field("exchangeCamera", &CameraAnimator::exchangeCamera);
+    t.Field("Cameraanimator", &CameraAnimator::Cameraanimator);
+    t.Field("StartEaseTime", &CameraAnimator::StartEaseTime);
+    t.Field("SwitchEaseTime", &CameraAnimator::SwitchEaseTime);
+    t.Field("ComposerSwitchEaseTime", &CameraAnimator::ComposerSwitchEaseTime);
+    t.Field("startFov", &CameraAnimator::startFov);
+    t.Field("targetFov", &CameraAnimator::targetFov);
+    t.Field("CameraT1", &CameraAnimator::CameraT1);
+    t.Field("CameraT2", &CameraAnimator::CameraT2);
+    t.Method("OnCountDownStartsCamera", &CameraAnimator::OnCountDownStartsCamera);
+    t.Method("OnPlayCamera", &CameraAnimator::OnPlayCamera);
+    t.Method("OnShootCamera", &CameraAnimator::OnShootCamera);
+    t.Method("OnSpinnerCamera", &CameraAnimator::OnSpinnerCamera);
+    t.Method("OnWinGameCamera", &CameraAnimator::OnWinGameCamera);
+    t.Method("OnSlotCamera", &CameraAnimator::OnSlotCamera);
+    t.Method("OnExchangeCamera", &CameraAnimator::OnExchangeCamera);
+    t.Method("OnBonusCamera", &CameraAnimator::OnBonusCamera);
+    t.Method("OnBonusMoveCameraCompleted", &CameraAnimator::OnBonusMoveCameraCompleted);
+    t.Method("UpdateCameraSettings", &CameraAnimator::UpdateCameraSettings);
+}
+
+void CameraAnimator::Awake() {
+    if (!Instance) Instance = this;
+}
+
+void CameraAnimator::FadeTo(const char* state) {
+    if (Animator* a = Cameraanimator.Get()) a->CrossFade(state, 0.1f);
+}
+
+void CameraAnimator::OnCountDownStartsCamera() { FadeTo("CountDown"); }
+void CameraAnimator::OnPlayCamera() { FadeTo("Play"); }
+void CameraAnimator::OnShootCamera() { FadeTo("Shoot"); }
+void CameraAnimator::OnSpinnerCamera() { FadeTo("Spin"); }
+void CameraAnimator::OnWinGameCamera() { FadeTo("Win"); }
+void CameraAnimator::OnSlotCamera() { FadeTo("Slot"); }
+
+void CameraAnimator::OnExchangeCamera() {
+    VirtualCamera* cam = exchangeCamera.Get();
+    LevelDetails* details = LevelDetails::Instance.Get();
+    if (!cam || !details) return;
+    cam->Follow = details->MachineTrans;
+    FadeTo("Exchange");
+}
+
+void CameraAnimator::OnBonusCamera() {
+    VirtualCamera* cam = bonusCamera.Get();
+    GameManager* gm = GameManager::Instance.Get();
+    if (!cam || !gm || gm->allPlayers.empty()) return;
+    cam->Follow = gm->allPlayers.back();
+    FadeTo("Bonus");
+}
+
+void CameraAnimator::OnBonusMoveCameraCompleted() {
+    if (VirtualCamera* cam = bonusCamera.Get()) cam->Follow = nullptr;
+}
+
+void CameraAnimator::UpdateCameraSettings() {}
+
+} // namespace dr

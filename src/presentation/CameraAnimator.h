@@ -1,0 +1,53 @@
+#pragma once
+// The camera director: switches the camera animator from state to state (each
+// with a 0.1 normalised cross-fade) and carries the tracking transforms.
+#include "platform/Component.h"
+#include "platform/Ref.h"
+#include "presentation/CameraZoomClass.h"
+
+#include <vector>
+
+namespace dr {
+
+class Animator;
+class Transform;
+class VirtualCamera;
+
+class CameraAnimator : public Component {
+public:
+    /// Follows the launcher while a volley flies.
+    Ref<Transform> DummyTransform;
+    Ref<VirtualCamera> mainCam;
+    static inline Ref<CameraAnimator> Instance;
+    std::vector<CameraZoomClass> cameraSettings;
+    Ref<VirtualCamera> aimCamera;
+    Ref<VirtualCamera> bonusCamera;
+    Ref<VirtualCamera> exchangeCamera;
+    Ref<Animator> Cameraanimator;
+    float StartEaseTime = 0.5f;
+    float SwitchEaseTime = 0.5f;
+    float ComposerSwitchEaseTime = 0.5f;
+    float startFov = 50;
+    float targetFov = 50;
+    /// Placed on the ninth point of the aimed curve.
+    Ref<Transform> CameraT1;
+    /// Placed at (0, 0, z of the launcher) every frame.
+    Ref<Transform> CameraT2;
+
+    void Awake() override;
+    void OnCountDownStartsCamera();
+    void OnPlayCamera();
+    void OnShootCamera();
+    void OnSpinnerCamera();
+    void OnWinGameCamera();
+    void OnSlotCamera();
+    void OnExchangeCamera();
+    void OnBonusCamera();
+    void OnBonusMoveCameraCompleted();
+    void UpdateCameraSettings();
+
+private:
+    void FadeTo(const char* state);
+};
+
+} // namespace dr

@@ -1,0 +1,33 @@
+#include "presentation/HapticManager.h"
+
+#include "platform/ComponentRegistry.h"
+#include "platform/Haptics.h"
+#include "presentation/UiManager.h"
+
+namespace dr {
+
+DR_COMPONENT(HapticManager) {
+    t.Method("SoftHaptic", &HapticManager::SoftHaptic);
+    t.Method("LightHaptic", &HapticManager::LightHaptic);
+    t.Method("RigidHaptic", &HapticManager::RigidHaptic);
+    t.Method("LightHapticCalled", &HapticManager::LightHapticCalled);
+    t.Method("MediumHapticCalled", &HapticManager::MediumHapticCalled);
+    t.Method("HeavyHapticCalled", &HapticManager::HeavyHapticCalled);
+    t.Method("NotificationSucessHaptic", &HapticManager::NotificationSucessHaptic);
+}
+
+void HapticManager::Awake() {
+    if (!Instance) Instance = this;
+}
+
+void HapticManager::SoftHaptic() { Haptics::Get().Play(HapticType::Soft); }
+void HapticManager::LightHaptic() { Haptics::Get().Play(HapticType::Light); }
+void HapticManager::RigidHaptic() { Haptics::Get().Play(HapticType::Rigid); }
+
+// These read the switch and play nothing; which pattern they should play is not settled.
+void HapticManager::LightHapticCalled() { (void)UiManager::isHapticOn(); }
+void HapticManager::MediumHapticCalled() { (void)UiManager::isHapticOn(); }
+void HapticManager::HeavyHapticCalled() { (void)UiManager::isHapticOn(); }
+void HapticManager::NotificationSucessHaptic() { (void)UiManager::isHapticOn(); }
+
+} // namespace dr

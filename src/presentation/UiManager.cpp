@@ -1,0 +1,277 @@
+#include "presentation/UiManager.h"
+
+#include "coinmachine/CoinDozerP.h"
+#include "coinmachine/ScoreManager.h"
+#include "match/GameManager.h"
+#include "match/LevelManager.h"
+#include "platform/AnalyticsReporter.h"
+#include "platform/Animator.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/ScreenImage.h"
+#include "platform/ScreenText.h"
+#include "platform/SequenceScheduler.h"
+#include "presentation/CameraAnimator.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace dr {
+
+DR_COMPONENT(UiManager) {
+    t.Field("StartScreen", &UiManager::StartScreen);
+    t.Field("GameWinScreen", &UiManager::GameWinScreen);
+    t.Field("GamePlayScreen", &UiManager::GamePlayScreen);
+    t.Field("GameOverScreen", &UiManager::GameOverScreen);
+    t.Field("SettingScreen", &UiManager::SettingScreen);
+    t.Field("currentStartButton", &UiManager::currentStartButton);
+    t.Field("startBtnObjectSimple", &UiManager::startBtnObjectSimple);
+    t.Field("startBtnObjectSlide", &UiManager::startBtnObjectSlide);
+    t.Field("HapticImg", &UiManager::HapticImg);
+    t.Field("HapticOnSprite", &UiManager::HapticOnSprite);
+    t.Field("HapticOffSprite", &UiManager::HapticOffSprite);
+    t.Field("coinAnimtor", &UiManager::coinAnimtor);
+    t.Field("CoinTxtHeader", &UiManager::CoinTxtHeader);
+    t.Field("CoinTxtScreen", &UiManager::CoinTxtScreen);
+    t.Field("textUpdateAnimationDelay", &UiManager::textUpdateAnimationDelay);
+    t.Field("RestartSceneDelay", &UiManager::RestartSceneDelay);
+    t.Field("WinParticleObject", &UiManager::WinParticleObject);
+    t.Method("TapToPlay", &UiManager::TapToPlay);
+    t.Method("StarWithSomeDelay", &UiManager::StarWithSomeDelay);
+    t.Method("GameOverScreenOn", &UiManager::GameOverScreenOn);
+    t.Method("GameWinScreenOn", &UiManager::GameWinScreenOn);
+    t.Method("TapToSetting", &UiManager::TapToSetting);
+    t.Method("TapToSettingClose", &UiManager::TapToSettingClose);
+    t.Method("OnGameStartHapticIcons", &UiManager::OnGameStartHapticIcons);
+    t.Method("OnHapticPressed", &UiManager::OnHapticPressed);
+    t.Method("OnPressedRestart", &UiManager::OnPressedRestart);
+}
+
+namespace {
+
+const std::string kHapticKey = "isHapticOn";
+
+GameStat State() {
+    GameManager* gm = GameManager::Instance.Get();
+    return gm ? gm->currentGameState : GameStat::START;
+}
+
+void SetState(GameStat s) {
+    if (GameManager* gm = GameManager::Instance.Get()) gm->currentGameState = s;
+}
+
+void SetActive(const Ref<GameObject>& o, bool active) {
+    if (GameObject* g = o.Get()) g->SetActive(active);
+}
+
+void PlayState(const Ref<Animator>& a, const char* state) {
+    if (Animator* anim = a.Get()) anim->Play(state);
+}
+
+int CurrentLevelIndexNow() {
+    if (LevelManager* lm = LevelManager::Instance.Get()) return lm->CurrentLevelIndex();
+    return Prefs::GetInt("CurrentLevelIndex", 1);
+}
+
+void WriteAll(const std::vector<Ref<ScreenText>>& labels, int amount) {
+    const std::string text = std::to_string(amount);
+    for (const auto& l : labels)
+        if (ScreenText* s = l.Get()) s->SetText(text);
+}
+
+} // namespace
+
+int UiManager::isHapticOn() { return Prefs::GetInt(kHapticKey, 1); }
+
+void UiManager::SetIsHapticOn(int value) { Prefs::SetInt(kHapticKey, value); }
+
+void UiManager::Awake() {
+    if (!Instance) Instance = this;
+}
+
+void UiManager::Start() {
+    if (currentStartButton == StartButton::SIMPLE) {
+        for (auto& o : startBtnObjectSimple) SetActive(o, true);
+        for (auto& o : startBtnObjectSlide) SetActive(o, false);
+    } else if (currentStartButton == StartButton::SLIDE) {
+        for (auto& o : startBtnObjectSimple) SetActive(o, false);
+        for (auto& o : startBtnObjectSlide) SetActive(o, true);
+    }
+    OnGameStartHapticIcons();
+    UpdateCointxtHeader(ScoreManager::TotalCoins());
+}
+
+// ---------------------------------------------------------------------------
+// Start of play
+
+void UiManager::TapToPlay() {
+    if (State() != GameStat::START) return;
+    SetState(GameStat::TRANSITION);
+    Log::Error("Tap ToPlay");
+    Invoke("StarWithSomeDelay", 0.2f);
+    if (CameraAnimator* director = CameraAnimator::Instance.Get()) director->OnPlayCamera();
+    StartSequence(TurnOffStartScreenandTurnOnGamePlayScreen());
+}
+
+void UiManager::StarWithSomeDelay() { SetState(GameStat::PLAYING); }
+
+Sequence UiManager::TurnOffStartScreenandTurnOnGamePlayScreen() {
+    co_await Wait(StartScreen.EndDelay);
+    SetActive(StartScreen.ScreenObject, false);
+    SetActive(GamePlayScreen.ScreenObject, true);
+    SetState(GameStat::PLAYING);
+}
+
+// ---------------------------------------------------------------------------
+// End screens (detached: they outlive whoever started them)
+
+void UiManager::GameOverScreenOn() { SequenceScheduler::Get().Start(GameOverScreenOnBody(this), nullptr); }
+
+void UiManager::GameWinScreenOn() { SequenceScheduler::Get().Start(GameWinScreenOnBody(this), nullptr); }
+
+void UiManager::ReportFinished(bool completed) {
+    int score = 0;
+    if (ScoreManager* s = ScoreManager::Instance.Get()) score = s->DisplayCoinScreens;
+    AnalyticsReporter::Get().GameFinished(completed, score, std::to_string(CurrentLevelIndexNow()) + "level");
+}
+
+Sequence UiManager::GameOverScreenOnBody(Ref<UiManager> self) {
+    if (State() != GameStat::PLAYING) co_return;
+    Log::Error("Game Over 21");
+    float endDelay = 0.5f;
+    if (UiManager* ui = self.Get()) {
+        SetActive(ui->GamePlayScreen.ScreenObject, false);
+        SetActive(ui->GameOverScreen.ScreenObject, true);
+        endDelay = ui->GamePlayScreen.EndDelay;
+    }
+    SetState(GameStat::OVER);
+    co_await Wait(endDelay);
+    ReportFinished(false);
+}
+
+Sequence UiManager::GameWinScreenOnBody(Ref<UiManager> self) {
+    const GameStat s = State();
+    if (s != GameStat::BONUS && s != GameStat::PLAYING) co_return;
+    SetState(GameStat::COMPLETED);
+    if (LevelManager* lm = LevelManager::Instance.Get()) lm->SetCurrentLevelIndex(lm->CurrentLevelIndex() + 1);
+    float endDelay = 0.5f;
+    if (UiManager* ui = self.Get()) {
+        PlayState(ui->GamePlayScreen.ScreenAnimatior, "GamePlayOff");
+        endDelay = ui->GamePlayScreen.EndDelay;
+    }
+    co_await Wait(endDelay);
+    if (UiManager* ui = self.Get()) {
+        SetActive(ui->GamePlayScreen.ScreenObject, false);
+        SetActive(ui->GameWinScreen.ScreenObject, true);
+        PlayState(ui->GameWinScreen.ScreenAnimatior, "GameWinOn");
+    }
+    ReportFinished(true);
+}
+
+// ---------------------------------------------------------------------------
+// Settings and haptics switch
+
+void UiManager::TapToSetting() {
+    SetActive(SettingScreen.ScreenObject, true);
+    PlayState(SettingScreen.ScreenAnimatior, "SettingPopUpOn");
+}
+
+void UiManager::TapToSettingClose() { StartSequence(IETapToSettingClose()); }
+
+Sequence UiManager::IETapToSettingClose() {
+    PlayState(SettingScreen.ScreenAnimatior, "SettingPopUpoff");
+    co_await Wait(SettingScreen.EndDelay);
+    SetActive(SettingScreen.ScreenObject, false);
+}
+
+void UiManager::OnGameStartHapticIcons() {
+    ScreenImage* img = HapticImg.Get();
+    if (!img) return;
+    img->sprite = isHapticOn() != 0 ? HapticOffSprite : HapticOnSprite;
+}
+
+void UiManager::OnHapticPressed() {
+    ScreenImage* img = HapticImg.Get();
+    if (isHapticOn() != 0) {
+        if (img) img->sprite = HapticOnSprite;
+        SetIsHapticOn(0);
+        Log::Info("Haptic on");
+    } else {
+        if (img) img->sprite = HapticOffSprite;
+        SetIsHapticOn(1);
+        Log::Info("Haptic off");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Counters
+
+void UiManager::UpdateCointxtHeader(int amount) { WriteAll(CoinTxtHeader, amount); }
+
+void UiManager::UpdateCointxtScreen(int amount) { WriteAll(CoinTxtScreen, amount); }
+
+void UiManager::UpdateTargetProgression(int /*Progress*/) {}
+
+int UiManager::GetNumberOfDigits(int value) {
+    int n = 0;
+    while (value > 0) {
+        ++n;
+        value /= 10;
+    }
+    return n;
+}
+
+std::string UiManager::GetAbreviation(int value) {
+    const int n = GetNumberOfDigits(value);
+    const int power = (n % 3 == 0) ? n - 3 : n - (n % 3);
+    const float divisor = std::pow(10.0f, static_cast<float>(power));
+    const double scaled = static_cast<double>(static_cast<float>(value) / divisor);
+    const char* suffix = "";
+    if (divisor / 1000.0f == 1.0f)
+        suffix = "K";
+    else if (divisor / 1000000.0f == 1.0f)
+        suffix = "M";
+    else if (divisor / 1000000000.0f == 1.0f)
+        suffix = "B";
+    const int decimals = std::fmod(scaled, 1.0) > 0 ? 2 : 0;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, scaled);
+    return std::string(buffer) + suffix;
+}
+
+// ---------------------------------------------------------------------------
+// Restart
+
+void UiManager::OnPressedRestart() {
+    if (isPressed) return;
+    isPressed = true;
+    StartSequence(CoinAnim());
+}
+
+Sequence UiManager::CoinAnim() {
+    // The table save and the payout of what was collected so far are one store
+    // transaction, so quitting at any moment loses no coin and pays none twice.
+    ScoreManager* score = ScoreManager::Instance.Get();
+    const int header = score ? score->DisplayCoinHeader : ScoreManager::TotalCoins();
+    int paidTotal = 0;
+    if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) {
+        paidTotal = dozer->SaveTableAndPay();
+    } else {
+        const int collected = score ? score->DisplayCoinScreens : 0;
+        Prefs::Transaction([&] { ScoreManager::SetTotalCoins(ScoreManager::TotalCoins() + collected); });
+        paidTotal = ScoreManager::TotalCoins();
+    }
+    Log::Info("CoinAnim");
+    UpdateCointxtHeader(header);
+    if (Animator* a = coinAnimtor.Get()) a->SetTrigger("Enable");
+    co_await Wait(textUpdateAnimationDelay);
+    UpdateCointxtHeader(paidTotal);
+    co_await Wait(RestartSceneDelay);
+    if (Scene* scene = GetGameObject()->GetScene()) scene->RequestReload();
+}
+
+} // namespace dr

@@ -1,0 +1,84 @@
+#pragma once
+// The screen controller: start, play, win, game over and settings screens, the
+// start of play, the end of a level, coin counters, the haptics switch and the
+// restart sequence. One per game scene; reached through UiManager::Instance.
+#include "platform/Component.h"
+#include "platform/Ref.h"
+#include "platform/Sequence.h"
+#include "presentation/StartButton.h"
+#include "presentation/UIScreenClass.h"
+
+#include <string>
+#include <vector>
+
+namespace dr {
+
+class Animator;
+class GameObject;
+class ScreenImage;
+class ScreenText;
+
+class UiManager : public Component {
+public:
+    static inline Ref<UiManager> Instance;
+
+    UIScreenClass StartScreen;
+    UIScreenClass GameWinScreen;
+    UIScreenClass GamePlayScreen;
+    UIScreenClass GameOverScreen;
+    UIScreenClass SettingScreen;
+    StartButton currentStartButton = StartButton::SIMPLE;
+    std::vector<Ref<GameObject>> startBtnObjectSimple;
+    std::vector<Ref<GameObject>> startBtnObjectSlide;
+    Ref<ScreenImage> HapticImg;
+    /// Sprite names.
+    std::string HapticOnSprite;
+    std::string HapticOffSprite;
+    Ref<Animator> coinAnimtor;
+    /// Wallet counters.
+    std::vector<Ref<ScreenText>> CoinTxtHeader;
+    /// Counters of the coins collected in this level.
+    std::vector<Ref<ScreenText>> CoinTxtScreen;
+    float textUpdateAnimationDelay = 1;
+    float RestartSceneDelay = 1;
+    std::vector<Ref<GameObject>> WinParticleObject;
+
+    /// The stored haptics switch "isHapticOn" (1 when absent), read from the store on every call.
+    static int isHapticOn();
+    static void SetIsHapticOn(int value);
+
+    void Awake() override;
+    void Start() override;
+
+    void TapToPlay();
+    void StarWithSomeDelay();
+    Sequence TurnOffStartScreenandTurnOnGamePlayScreen();
+    /// Start the end-screen sequences; each runs to its end whatever becomes of
+    /// the caller or of this component.
+    void GameOverScreenOn();
+    void GameWinScreenOn();
+    void TapToSetting();
+    void TapToSettingClose();
+    Sequence IETapToSettingClose();
+    void OnGameStartHapticIcons();
+    void OnHapticPressed();
+    void UpdateCointxtHeader(int amount);
+    void UpdateCointxtScreen(int amount);
+    void OnPressedRestart();
+    Sequence CoinAnim();
+    static std::string GetAbreviation(int value);
+    void UpdateTargetProgression(int Progress);
+
+    /// Restart has been pressed.
+    bool IsPressed() const { return isPressed; }
+
+private:
+    static int GetNumberOfDigits(int value);
+    static Sequence GameOverScreenOnBody(Ref<UiManager> self);
+    static Sequence GameWinScreenOnBody(Ref<UiManager> self);
+    static void ReportFinished(bool completed);
+
+    bool isPressed = false;
+};
+
+} // namespace dr

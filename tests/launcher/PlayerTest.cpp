@@ -1,0 +1,97 @@
+// The character's animator commands and its bonus preview.
+#include "launcher/Player.h"
+#include "platform/Animator.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/SequenceScheduler.h"
+#include "platform/Template.h"
+#include "platform/TextLabel.h"
+#include "platform/Time.h"
+#include "platform/TrajectoryPredictor.h"
+#include "platform/Transform.h"
+
+#include <gtest/gtest.h>
+
+using namespace dr;
+
+namespace {
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Time::Reset();
+        SequenceScheduler::Get().Clear();
+        Assets::SetRoot(DR_TEST_ASSETS);
+        auto tmpl = Assets::LoadTemplate("Prefabs/Character");
+        ASSERT_TRUE(tmpl);
+        player = Instantiate(tmpl.get())->GetComponent<Player>();
+        ASSERT_TRUE(player);
+        anim = player->PlayerAnimator.Get();
+        ASSERT_TRUE(anim);
+    }
+    void TearDown() override { SequenceScheduler::Get().Clear(); }
+    Scene scene;
+    Player* player = nullptr;
+    Animator* anim = nullptr;
+};
+
+} // namespace
+
+TEST_F(PlayerTest, TemplateCarriesTheReferencesAndAnimatorNames) {
+    EXPECT_TRUE(player->HandParent);
+    EXPECT_TRUE(player->DiscCounttxt);
+    EXPECT_TRUE(player->launchPoint);
+    EXPECT_TRUE(player->launchObject);
+    EXPECT_TRUE(player->DiscParentTrans);
+    EXPECT_TRUE(player->tp);
+    EXPECT_FLOAT_EQ(player->force, 150);
+    for (const char* p : {"StreachIn", "Aim", "Fire", "Recieve"}) EXPECT_TRUE(anim->HasParameter(p)) << p;
+    EXPECT_TRUE(anim->controller.FindState("Recieve"));
+}
+
+TEST_F(PlayerTest, AimBlendMovesATenthOfTheWay) {
+    const float expected[] = {0.1f, 0.19f, 0.271f};
+    for (float e : expected) {
+        player->SteatchInBlend(1);
+        EXPECT_NEAR(anim->GetFloat("Aim"), e, 1e-6f);
+    }
+    const float now = anim->GetFloat("Aim");
+    player->SteatchInBlend(now);
+    EXPECT_FLOAT_EQ(anim->GetFloat("Aim"), now);
+    player->SteatchInBlend(-1);
+    EXPECT_NEAR(anim->GetFloat("Aim"), now + (-1 - now) * 0.1f, 1e-6f);
+}
+
+TEST_F(PlayerTest, TriggersAndCatchPhases) {
+    player->SteatchIn();
+    EXPECT_EQ(anim->TriggerCount("StreachIn"), 1);
+    player->RecieveDisc();
+    EXPECT_EQ(anim->GetCurrentStateName(), "Recieve");
+    EXPECT_FLOAT_EQ(anim->GetFloat("Recieve"), 0);
+    player->RecievingDisc();
+    EXPECT_FLOAT_EQ(anim->GetFloat("Recieve"), 1);
+    player->RecievedDisc();
+    EXPECT_FLOAT_EQ(anim->GetFloat("Recieve"), 2);
+}
+
+TEST_F(PlayerTest, PreviewOnlyAfterSetupAndLaunchObjectHiddenByFire) {
+    const bool templateVisibility = player->launchObject->IsActiveSelf();
+    scene.RunFrame(1.0f / 60.0f);
+    EXPECT_TRUE(player->tp->Points().empty());
+    EXPECT_EQ(player->launchObject->IsActiveSelf(), templateVisibility);
+
+    player->Setup();
+    EXPECT_TRUE(player->isSetup);
+    EXPECT_TRUE(player->launchObject->IsActiveSelf());
+    EXPECT_FLOAT_EQ(player->tp->accuracy, 0.99f);
+    EXPECT_EQ(player->tp->iterationLimit, 600);
+    scene.RunFrame(1.0f / 60.0f);
+    ASSERT_FALSE(player->tp->Points().empty());
+    EXPECT_TRUE(math::Approximately(player->tp->Points().front(), player->launchPoint->GetPosition()));
+
+    player->Fire();
+    EXPECT_EQ(anim->TriggerCount("Fire"), 1);
+    EXPECT_FALSE(player->launchObject->IsActiveSelf());
+    scene.RunFrame(1.0f / 60.0f);
+    EXPECT_FALSE(player->launchObject->IsActiveSelf());
+}

@@ -1,0 +1,141 @@
+#pragma once
+// Builds the real game scene (assets/Scenes/Game) with physics and tweens, and
+// drives it frame by frame with the pointer fed through the Input facade.
+#include "launcher/FireBall.h"
+#include "launcher/HammerController.h"
+#include "launcher/Player.h"
+#include "match/GameManager.h"
+#include "match/LevelDetails.h"
+#include "match/LevelManager.h"
+#include "platform/AnalyticsReporter.h"
+#include "platform/Button.h"
+#include "platform/Haptics.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/PhysicsSystem.h"
+#include "platform/PointerInput.h"
+#include "platform/Prefs.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/Screen.h"
+#include "platform/SequenceScheduler.h"
+#include "platform/Template.h"
+#include "platform/Time.h"
+#include "platform/Transform.h"
+#include "platform/TweenManager.h"
+#include "presentation/CameraAnimator.h"
+#include "presentation/HapticManager.h"
+#include "presentation/UiManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace dr::test {
+
+class GameSceneTest : public ::testing::Test {
+protected:
+    static constexpr float kDt = 1.0f / 60.0f;
+
+    void SetUp() override {
+        Time::Reset();
+        Log::SetConsole(false);
+        Prefs::Reset();
+        Random::Seed(7);
+        SequenceScheduler::Get().Clear();
+        Input::Pointer().Reset();
+        Haptics::Get().SetBackend(nullptr);
+        Haptics::Get().ResetCounts();
+        AnalyticsReporter::Get().ClearEvents();
+        Screen::width = 540;
+        Screen::height = 960;
+        Assets::SetRoot(DR_TEST_ASSETS);
+        LevelManager::LevelTemplateOverride = nullptr;
+        LevelManager::ForcedLevelTestNumber = 0;
+    }
+
+    void TearDown() override {
+        SequenceScheduler::Get().Clear();
+        scene.reset();
+        PhysicsSystem::Get().ResetWorld();
+        Input::Pointer().Reset();
+        LevelManager::LevelTemplateOverride = nullptr;
+        Time::Reset();
+        Log::SetEnabled(true);
+    }
+
+    /// Loads a level template file of tests/fixtures/match in place of the counter's template.
+    void UseLevelFile(const std::string& name) {
+        LevelManager::LevelTemplateOverride = Assets::LoadTemplateFile(std::string(DR_TEST_FIXTURES) + "/match/" + name);
+        ASSERT_TRUE(LevelManager::LevelTemplateOverride) << name;
+    }
+
+    void Build() {
+        scene = std::make_unique<Scene>();
+        PhysicsSystem::Get().InstallInto(*scene);
+        TweenManager::InstallInto(*scene);
+        auto tmpl = Assets::LoadScene("Scenes/Game");
+        ASSERT_TRUE(tmpl);
+        scene->SetLoader([tmpl](Scene& s) { return tmpl->InstantiateScene(s); });
+        scene->SetOnReload([] { PhysicsSystem::Get().ResetWorld(); });
+        scene->GetHooks().input = [this] {
+            Input::Pointer().BeginFrame();
+            if (Input::Pointer().GetPressed())
+                if (Button* b = Button::HitTest(*scene, Input::Pointer().Position())) b->Press();
+        };
+        ASSERT_TRUE(scene->Load());
+        Frame(); // Start steps: level built, starting pile made
+    }
+
+    void Frame() { scene->RunFrame(kDt); }
+    void RunFor(float seconds) {
+        const double end = Time::unscaledTime + seconds;
+        while (Time::unscaledTime + 1e-6 < end) Frame();
+    }
+    /// Runs frames until pred holds; false after maxSeconds of frames.
+    bool RunUntil(const std::function<bool()>& pred, float maxSeconds = 10) {
+        const double end = Time::unscaledTime + maxSeconds;
+        while (!pred()) {
+            if (Time::unscaledTime > end) return false;
+            Frame();
+        }
+        return true;
+    }
+
+    void Press(float x, float y) { Input::Pointer().Down(x, y); }
+    void MoveTo(float x, float y) { Input::Pointer().Move(x, y); }
+    void Release() { Input::Pointer().Up(); }
+
+    /// Taps the start control and runs until play is possible.
+    void StartPlay() {
+        ASSERT_TRUE(Button::PressByMethodName(*scene, "TapToPlay"));
+        ASSERT_TRUE(RunUntil([this] { return gm()->currentGameState == GameStat::PLAYING; }, 1));
+    }
+
+    /// A press at the screen middle, a pull straight back by `pull` pixels over a few frames, a release.
+    void Throw(float pull = 200) {
+        const float x = Screen::width * 0.5f, y = Screen::height * 0.5f;
+        Press(x, y);
+        Frame();
+        for (int i = 1; i <= 5; ++i) {
+            MoveTo(x, y - pull * static_cast<float>(i) / 5.0f);
+            Frame();
+        }
+        Release();
+        Frame();
+    }
+
+    GameManager* gm() const { return GameManager::Instance.Get(); }
+    HammerController* hammer() const { return HammerController::Instance.Get(); }
+    UiManager* ui() const { return UiManager::Instance.Get(); }
+    Player* PlayerAt(int k) const {
+        return gm()->allPlayers.at(static_cast<size_t>(k))->GetComponent<Player>();
+    }
+    GameObject* Obj(const std::string& path) const { return scene->Find(path); }
+
+    std::unique_ptr<Scene> scene;
+};
+
+} // namespace dr::test
