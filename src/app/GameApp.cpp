@@ -142,6 +142,7 @@ int GameApp::Run() {
         return ok;
     });
     scene.SetOnReload([&] {
+        TweenManager::Get().Clear();
         PhysicsSystem::Get().ResetWorld();
         traceLine({{"kind", "reload"}});
     });
@@ -249,6 +250,7 @@ int GameApp::Run() {
     AnalyticsReporter::Get().SetObserver(nullptr);
     Haptics::Get().SetObserver(nullptr);
     scene.Clear();
+    TweenManager::Get().Clear();
     SequenceScheduler::Get().Clear();
     PhysicsSystem::Get().ResetWorld();
     return exitCode;

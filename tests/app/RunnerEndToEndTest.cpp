@@ -61,3 +61,20 @@ TEST(RunnerEndToEndTest, BadInputGivesAClearErrorAndExitCode) {
     EXPECT_EQ(u.exitCode, 2);
     EXPECT_NE(u.output.find("unknown option --frobnicate"), std::string::npos);
 }
+
+TEST(RunnerEndToEndTest, HeadlessScreenshotsAreWrittenAtTheirTimes) {
+    RunnerHarness h;
+    std::string a = h.WorkDir() + "/start.png", b = h.WorkDir() + "/aim.png";
+    RunResult r = h.Run({"--seconds", "2.2", "--replay", Fixture("replays/straight_throw.json"), "--screenshot", a,
+                         "--at", "0.5", "--screenshot", b, "--at", "2.0"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const std::string& f : {a, b}) {
+        std::ifstream in(f, std::ios::binary);
+        ASSERT_TRUE(in) << f << "\n" << r.output;
+        char sig[8] = {};
+        in.read(sig, 8);
+        EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+        in.seekg(0, std::ios::end);
+        EXPECT_GT(in.tellg(), 10000) << "a 540x960 frame of the game is more than a blank image";
+    }
+}

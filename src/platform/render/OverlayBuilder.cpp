@@ -143,7 +143,7 @@ void OverlayBuilder::BuildScreen(const RenderFrame& frame, const FontAtlas& font
     for (const Item& item : m_items) {
         const auto firstIndex = static_cast<std::uint32_t>(out.indices.size());
         if (item.kind == 0) {
-            const ScreenRect& r = frame.screenRects[item.index];
+            const CanvasRect& r = frame.screenRects[item.index];
             if (r.rect.width <= 0 || r.rect.height <= 0 || r.color.a <= 0) continue;
             const Vec2 lo = Vec2{r.rect.x, r.rect.y} * scale;
             const Vec2 hi = Vec2{r.rect.x + r.rect.width, r.rect.y + r.rect.height} * scale;
@@ -166,7 +166,7 @@ void OverlayBuilder::BuildScreen(const RenderFrame& frame, const FontAtlas& font
             AddQuadIndices(out);
             ExtendRun(out, sprite ? r.spriteId : OverlayRun::kNoTexture, firstIndex);
         } else {
-            const ScreenText& t = frame.screenTexts[item.index];
+            const CanvasText& t = frame.screenTexts[item.index];
             if (t.text.empty() || !font.Loaded() || t.color.a <= 0) continue;
             m_glyphs.clear();
             const Vec2 lo = Vec2{t.rect.x, t.rect.y} * scale;

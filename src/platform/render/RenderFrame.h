@@ -128,7 +128,7 @@ struct ScreenRectArea {
 };
 
 /// Images of the screen canvas (panels, buttons, bars, sprites).
-struct ScreenRect {
+struct CanvasRect {
     ScreenRectArea rect;
     Color color{1, 1, 1, 1};
     /// Corner radius in reference pixels, clamped to half the shorter edge.
@@ -141,7 +141,7 @@ struct ScreenRect {
     int sortingOrder = 0;
 };
 
-struct ScreenText {
+struct CanvasText {
     std::string text; ///< UTF-8; '\n' starts a new line.
     /// The box the text is aligned in (reference pixels). A box of zero width and
     /// height turns it into an anchor point that the alignment is relative to.
@@ -164,8 +164,8 @@ struct RenderFrame {
     std::vector<LineStrip> lines;
     std::vector<WorldText> worldTexts;
     std::vector<ParticleQuad> particles;
-    std::vector<ScreenRect> screenRects;
-    std::vector<ScreenText> screenTexts;
+    std::vector<CanvasRect> screenRects;
+    std::vector<CanvasText> screenTexts;
 
     /// Empties every list but keeps their storage (a frame is refilled each tick).
     void Clear() {

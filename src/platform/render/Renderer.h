@@ -58,7 +58,7 @@ public:
     /// Blocks until the GPU has finished the submitted work.
     void Finish() const;
 
-    /// Uploads an RGBA8 image (first row at the top) for ScreenRect::spriteId;
+    /// Uploads an RGBA8 image (first row at the top) for CanvasRect::spriteId;
     /// returns its id (> 0), or 0 when the image is empty.
     int RegisterSprite(const std::vector<std::uint8_t>& rgba, int width, int height);
 

@@ -109,7 +109,7 @@ protected:
         frame.camera.rotation = math::Euler(20, 0, 0);
         frame.meshes.push_back(Solid(MeshKind::Plane, Trs({0, 0, 0}), {0.5f, 0.8f, 0.5f, 1}, false));
         frame.meshes.push_back(Solid(MeshKind::Box, Trs({0, 0.5f, 0}), {0.9f, 0.5f, 0.2f, 1}, false));
-        ScreenText label;
+        CanvasText label;
         label.text = "123";
         label.rect = {340, 860, 400, 200};
         label.fontSize = 160;

@@ -1,0 +1,299 @@
+#include "platform/render/SceneRenderer.h"
+
+#include "platform/Camera.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/GameObject.h"
+#include "platform/Light.h"
+#include "platform/LineRenderer.h"
+#include "platform/MeshRenderer.h"
+#include "platform/ParticleSystem.h"
+#include "platform/Scene.h"
+#include "platform/ScreenImage.h"
+#include "platform/ScreenRect.h"
+#include "platform/ScreenText.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/TextLabel.h"
+#include "platform/Transform.h"
+#include "platform/render/CanvasScaler.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/SpriteLibrary.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace dr {
+
+namespace {
+
+// Registered type of each drawn component, looked up once: the walk compares
+// pointers instead of casting every component.
+struct DrawnTypes {
+    const TypeInfo* mesh = ComponentRegistry::FindType<MeshRenderer>();
+    const TypeInfo* line = ComponentRegistry::FindType<LineRenderer>();
+    const TypeInfo* label = ComponentRegistry::FindType<TextLabel>();
+    const TypeInfo* particles = ComponentRegistry::FindType<ParticleSystem>();
+    const TypeInfo* sprite = ComponentRegistry::FindType<SpriteRenderer>();
+    const TypeInfo* rect = ComponentRegistry::FindType<ScreenRect>();
+    const TypeInfo* image = ComponentRegistry::FindType<ScreenImage>();
+    const TypeInfo* text = ComponentRegistry::FindType<ScreenText>();
+    const TypeInfo* light = ComponentRegistry::FindType<Light>();
+};
+
+const DrawnTypes& Types() {
+    static const DrawnTypes types;
+    return types;
+}
+
+TextAlign ToAlign(TextAlignment a) {
+    switch (a) {
+    case TextAlignment::Left:
+        return TextAlign::Left;
+    case TextAlignment::Right:
+        return TextAlign::Right;
+    default:
+        return TextAlign::Center;
+    }
+}
+
+ScreenRectArea ToArea(const Rect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+constexpr float kLabelOutline = 0.12f;
+constexpr float kScreenTextOutline = 0.08f;
+const Color kOutlineColor{0.05f, 0.07f, 0.14f, 0.9f};
+
+} // namespace
+
+struct SceneRenderer::Walk {
+    RenderFrame& frame;
+    Rect canvas;
+    std::size_t lines = 0;
+    std::size_t worldTexts = 0;
+    std::size_t screenTexts = 0;
+    int order = 0;
+    int visited = 0;
+    const Light* light = nullptr;
+};
+
+void SceneRenderer::AttachRenderer(Renderer* renderer) {
+    m_renderer = renderer;
+    m_sprites.clear();
+}
+
+int SceneRenderer::SpriteId(const std::string& name) {
+    if (name.empty()) return 0;
+    auto it = m_sprites.find(name);
+    if (it != m_sprites.end()) return it->second;
+    int id = 0;
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    if (m_renderer && m_renderer->Ready() && SpriteLibrary::Make(name, rgba, w, h))
+        id = m_renderer->RegisterSprite(rgba, w, h);
+    m_sprites.emplace(name, id);
+    return id;
+}
+
+void SceneRenderer::Build(const Scene& scene, int width, int height, RenderFrame& frame) {
+    const auto start = std::chrono::steady_clock::now();
+    // Lists of plain values are cleared; those holding strings or point lists
+    // are overwritten in place and trimmed afterwards, keeping their storage.
+    frame.meshes.clear();
+    frame.particles.clear();
+    frame.screenRects.clear();
+
+    const CanvasScaler scaler(static_cast<float>(width), static_cast<float>(height));
+    Walk walk{frame, Rect{0, 0, scaler.CanvasSize().x, scaler.CanvasSize().y}};
+    EmitCamera(Camera::Main(), frame);
+    for (GameObject* root : scene.Roots())
+        if (root) Visit(*root, walk, nullptr, Vec2{1, 1});
+    frame.lines.resize(walk.lines);
+    frame.worldTexts.resize(walk.worldTexts);
+    frame.screenTexts.resize(walk.screenTexts);
+    EmitLight(walk.light, frame);
+
+    m_stats.objectsVisited = walk.visited;
+    m_stats.buildMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void SceneRenderer::EmitCamera(const Camera* camera, RenderFrame& frame) const {
+    RenderCamera c;
+    if (camera) {
+        const Transform* t = camera->GetTransform();
+        c.position = t->GetPosition();
+        c.rotation = t->GetRotation();
+        c.orthographic = camera->orthographic;
+        c.fieldOfView = camera->fieldOfView;
+        c.orthographicSize = camera->orthographicSize;
+        c.nearClip = camera->nearClip;
+        c.farClip = camera->farClip;
+        c.clearColor = camera->clearColor;
+        c.clearColorBottom = math::Lerp(camera->clearColor, Color{1, 1, 1, 1}, 0.65f);
+    }
+    frame.camera = c;
+}
+
+void SceneRenderer::EmitLight(const Light* light, RenderFrame& frame) const {
+    RenderLight l;
+    if (light) {
+        l.direction = light->Direction();
+        l.color = light->color;
+        l.intensity = light->intensity;
+        l.ambient = light->ambient;
+        l.shadows = light->shadows;
+        if (light->shadowRadius > 0) {
+            l.shadowRadius = light->shadowRadius;
+            const Vec3 forward = frame.camera.rotation * math::kForward;
+            l.shadowCenter = frame.camera.position + forward * light->shadowDistance;
+        }
+    }
+    frame.light = l;
+}
+
+void SceneRenderer::Visit(GameObject& object, Walk& walk, const Rect* parentRect, Vec2 parentScale) {
+    if (object.IsDestroyed() || !object.IsActiveInHierarchy()) return;
+    ++walk.visited;
+    const DrawnTypes& types = Types();
+    const Transform* transform = object.GetTransform();
+    RenderFrame& frame = walk.frame;
+
+    const ScreenRect* screenRect = nullptr;
+    const ScreenImage* image = nullptr;
+    const ScreenText* text = nullptr;
+    const SpriteRenderer* sprite = nullptr;
+    for (const auto& owned : object.Components()) {
+        const Component* c = owned.get();
+        if (c == transform || c->IsDestroyed()) continue;
+        const TypeInfo* type = c->GetTypeInfo();
+        if (type == types.rect) {
+            screenRect = static_cast<const ScreenRect*>(c); // placement counts even when disabled
+            continue;
+        }
+        if (!c->IsEnabled()) continue;
+        if (type == types.mesh) {
+            const auto* m = static_cast<const MeshRenderer*>(c);
+            MeshInstance& inst = frame.meshes.emplace_back();
+            inst.mesh = static_cast<MeshKind>(m->mesh);
+            inst.material.baseColor = m->baseColor;
+            inst.material.emissive = m->emissive;
+            inst.material.opacity = m->opacity * m->baseColor.a;
+            inst.material.unlit = m->unlit;
+            inst.material.castShadows = m->castShadows;
+            inst.model = transform->LocalToWorldMatrix();
+        } else if (type == types.line) {
+            const auto* l = static_cast<const LineRenderer*>(c);
+            if (l->positions.size() < 2) continue;
+            if (walk.lines == frame.lines.size()) frame.lines.emplace_back();
+            LineStrip& strip = frame.lines[walk.lines++];
+            strip.points.resize(l->positions.size());
+            if (l->useWorldSpace) {
+                std::copy(l->positions.begin(), l->positions.end(), strip.points.begin());
+            } else {
+                const Mat4& m = transform->LocalToWorldMatrix();
+                for (std::size_t i = 0; i < l->positions.size(); ++i)
+                    strip.points[i] = Vec3(m * Vec4(l->positions[i], 1));
+            }
+            strip.width = (l->startWidth + l->EndWidth()) * 0.5f;
+            strip.color = l->color;
+        } else if (type == types.label) {
+            const auto* t = static_cast<const TextLabel*>(c);
+            if (t->text.empty() || t->color.a <= 0) continue;
+            if (walk.worldTexts == frame.worldTexts.size()) frame.worldTexts.emplace_back();
+            WorldText& w = frame.worldTexts[walk.worldTexts++];
+            const Mat4& m = transform->LocalToWorldMatrix();
+            w.text = t->text;
+            w.position = Vec3(m[3]);
+            w.rotation = transform->GetRotation();
+            w.faceCamera = t->faceCamera;
+            w.size = t->fontSize * glm::length(Vec3(m[1]));
+            w.color = t->color;
+            w.outline = kLabelOutline;
+            w.outlineColor = kOutlineColor;
+        } else if (type == types.particles) {
+            for (const Particle& p : static_cast<const ParticleSystem*>(c)->Particles()) {
+                if (p.color.a <= 0) continue;
+                frame.particles.push_back(ParticleQuad{p.position, p.size, p.color, 0.0f, true});
+            }
+        } else if (type == types.image) {
+            image = static_cast<const ScreenImage*>(c);
+        } else if (type == types.text) {
+            text = static_cast<const ScreenText*>(c);
+        } else if (type == types.sprite) {
+            sprite = static_cast<const SpriteRenderer*>(c);
+        } else if (type == types.light) {
+            if (!walk.light) walk.light = static_cast<const Light*>(c);
+        }
+    }
+
+    // Canvas placement, top-down: the rectangle in reference pixels and the
+    // scale carried to the children.
+    Rect rect = parentRect ? *parentRect : walk.canvas;
+    Vec2 scale = parentScale;
+    const bool onCanvas = screenRect || parentRect;
+    if (screenRect) {
+        const Rect parent = parentRect ? *parentRect : walk.canvas;
+        const Vec2 pmin = parent.Min(), psize = parent.Size();
+        const Vec2 a0 = pmin + screenRect->anchorMin * psize;
+        const Vec2 a1 = pmin + screenRect->anchorMax * psize;
+        const Vec2 own{transform->GetLocalScale().x, transform->GetLocalScale().y};
+        scale = parentScale * own;
+        const Vec2 size = ((a1 - a0) + screenRect->sizeDelta * parentScale) * own;
+        const Vec2 pivotPos = a0 + (a1 - a0) * screenRect->pivot + screenRect->anchoredPosition * parentScale;
+        const Vec2 min = pivotPos - screenRect->pivot * size;
+        rect = Rect{min.x, min.y, size.x, size.y};
+    }
+    if (onCanvas || image || text) {
+        const int order = walk.order++;
+        if (image && image->color.a > 0) {
+            frame.screenRects.push_back(CanvasRect{ToArea(rect), image->color,
+                                                   image->cornerRadius * std::min(scale.x, scale.y),
+                                                   SpriteId(image->sprite), order});
+        }
+        if (text && !text->text.empty()) {
+            if (walk.screenTexts == frame.screenTexts.size()) frame.screenTexts.emplace_back();
+            CanvasText& s = frame.screenTexts[walk.screenTexts++];
+            s.text = text->text;
+            s.rect = ToArea(rect);
+            s.fontSize = text->fontSize * scale.y;
+            s.color = text->color;
+            s.align = ToAlign(text->alignment);
+            s.verticalAlign = TextVerticalAlign::Middle;
+            s.outline = kScreenTextOutline;
+            s.outlineColor = kOutlineColor;
+            s.sortingOrder = order;
+        }
+    }
+    if (sprite && sprite->color.a > 0) {
+        if (onCanvas && parentRect) {
+            // A sprite item on the canvas (an item flying to a counter).
+            const Vec3 local = transform->GetLocalPosition();
+            const Vec3 ls = transform->GetLocalScale();
+            const Vec2 size = sprite->size * Vec2{ls.x, ls.y} * parentScale;
+            const Vec2 centre = parentRect->Center() + Vec2{local.x, local.y} * parentScale;
+            frame.screenRects.push_back(
+                CanvasRect{{centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y},
+                           sprite->color,
+                           0.0f,
+                           SpriteId(sprite->sprite),
+                           walk.order++ + sprite->sortingOrder});
+        } else {
+            const Mat4& m = transform->LocalToWorldMatrix();
+            const float s =
+                std::max(sprite->size.x * glm::length(Vec3(m[0])), sprite->size.y * glm::length(Vec3(m[1])));
+            Color color = sprite->color;
+            if (sprite->sprite == "coin")
+                color = Color{color.r * 1.0f, color.g * 0.84f, color.b * 0.22f, color.a};
+            frame.particles.push_back(ParticleQuad{Vec3(m[3]), s, color, 0.0f,
+                                                   sprite->sprite == "circle" || sprite->sprite == "coin"});
+        }
+    }
+
+    const Rect* childRect = onCanvas ? &rect : nullptr;
+    for (const Transform* child : transform->Children())
+        if (child && !child->IsDestroyed())
+            if (GameObject* o = child->GetGameObject()) Visit(*o, walk, childRect, scale);
+}
+
+} // namespace dr

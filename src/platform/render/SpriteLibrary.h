@@ -1,0 +1,24 @@
+#pragma once
+// The built-in sprites, drawn procedurally on the CPU as RGBA8 images (first row
+// at the top) for Renderer::RegisterSprite:
+//   "circle"      a white disc with a soft rim (tint it with the image colour);
+//   "coin"        a gold coin: rim, inner ring and a raised centre;
+//   "haptic_on"   a white rounded button with a dark phone and vibration marks
+//                 at its left end (the label sits on the rest), made for wide
+//                 buttons about 2.6 : 1;
+//   "haptic_off"  the same phone, struck through, without the marks.
+// Pure CPU work; no GL.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dr {
+
+class SpriteLibrary {
+  public:
+    static const std::vector<std::string>& Names();
+    /// Draws the named sprite; false (and nothing written) for unknown names.
+    static bool Make(const std::string& name, std::vector<std::uint8_t>& rgba, int& width, int& height);
+};
+
+} // namespace dr
