@@ -36,6 +36,7 @@ TEST_F(AnimateItemTest, ReachesTheTargetAtProgressPointFourAndEndsAfterPointFive
     runner->StartSequence(item->StartAnimateIngredient(object, Vec2{-4, 6}, [&] { ++calls; }, Draws(0.5f)));
     EXPECT_FLOAT_EQ(t->GetLocalPosition().z, 0); // forced flat at once
     float lastScale = t->GetLocalScale().x;
+    float scaleAtArrival = 0;
     while (object && Time::time - start < 3) {
         Frames(1);
         if (!object) {
@@ -44,7 +45,10 @@ TEST_F(AnimateItemTest, ReachesTheTargetAtProgressPointFourAndEndsAfterPointFive
         }
         const Vec3 p = t->GetLocalPosition();
         EXPECT_FLOAT_EQ(p.z, 0);
-        if (arrivedAt < 0 && math::Approximately(p, Vec3{-4, 6, 0})) arrivedAt = Time::time - start;
+        if (arrivedAt < 0 && math::Approximately(p, Vec3{-4, 6, 0})) {
+            arrivedAt = Time::time - start;
+            scaleAtArrival = t->GetLocalScale().x;
+        }
         EXPECT_LE(t->GetLocalScale().x, lastScale); // shrinking throughout
         lastScale = t->GetLocalScale().x;
     }
@@ -54,7 +58,9 @@ TEST_F(AnimateItemTest, ReachesTheTargetAtProgressPointFourAndEndsAfterPointFive
     EXPECT_NEAR(arrivedAt, 0.8, 0.021);
     EXPECT_GE(endedAt, 1.0);
     EXPECT_LE(endedAt, 1.0 + 0.02 + 2.0 / 60.0);
-    EXPECT_LT(lastScale, 0.5f); // kept shrinking after arrival
+    // Half of the way to half size per second of physics steps: about 0.6 after one second.
+    EXPECT_NEAR(lastScale, 0.6f, 0.03f);
+    EXPECT_LT(lastScale, scaleAtArrival - 0.05f); // kept shrinking after arrival
 }
 
 TEST_F(AnimateItemTest, SpeedDrawDecidesTheLength) {

@@ -1,0 +1,43 @@
+#include "coinmachine/CoinCollector.h"
+
+#include "coinmachine/Coinvalue.h"
+#include "coinmachine/ScoreManager.h"
+#include "match/TagHandler.h"
+#include "platform/Collider.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "presentation/EffectManager.h"
+#include "presentation/HapticManager.h"
+#include "presentation/UiManager.h"
+
+#include <cstdint>
+#include <string>
+
+namespace dr {
+
+DR_COMPONENT(CoinCollector) { t.Field("Collectedcoins", &CoinCollector::Collectedcoins); }
+
+void CoinCollector::Awake() {
+    if (!Instance) Instance = this;
+}
+
+void CoinCollector::OnTriggerEnter(Collider* other) {
+    if (!other) return;
+    GameObject* coin = other->GetGameObject();
+    // A coin with two colliders enters twice in one step; it counts once.
+    if (coin->IsDestroyed() || !coin->CompareTag(TagHandler::CoinTag)) return;
+    Log::Info("Collectedcoins : " + std::to_string(Collectedcoins));
+    const Coinvalue* value = coin->GetComponent<Coinvalue>();
+    const int cValue = value ? value->cValue : 0;
+    const int index = value ? value->index : -1;
+    Collectedcoins = static_cast<int>(static_cast<uint32_t>(Collectedcoins) + static_cast<uint32_t>(cValue));
+    const Vec3 at = coin->GetTransform()->GetPosition();
+    Destroy(coin);
+    if (ScoreManager* wallet = ScoreManager::Instance.Get()) wallet->DisplayCoinScreens = Collectedcoins;
+    if (UiManager* ui = UiManager::Instance.Get()) ui->UpdateCointxtScreen(Collectedcoins);
+    if (EffectManager* fx = EffectManager::Instance.Get()) fx->ExecuteTextUpEffect(at, index, "+" + std::to_string(cValue));
+    if (HapticManager* haptics = HapticManager::Instance.Get()) haptics->RigidHaptic();
+}
+
+} // namespace dr

@@ -1,0 +1,74 @@
+#pragma once
+// The coin pusher machine: the coins lying on its table (children of coinParent)
+// outlive the scene through the preference key "DozerData".
+//
+// Stored text: a JSON array, one object per coin in child order, members exactly
+// "position", "rotation", "scale" (each {"x","y","z"}) and "coinType", no spaces;
+// floats as the shortest text that reads back to the same 32-bit value, with
+// ".0" added when there is neither a point nor an exponent (1.0, 0.25, 1E-05).
+//
+// A stored text that does not read (bad JSON, missing members, numbers that are
+// not finite 32-bit floats) is refused whole: one error line, the table keeps
+// the coins the scene placed, nothing is destroyed and the stored text stays as
+// it is until a save of a live table replaces it. The writer never writes a
+// non-finite number: a coin whose placement is not finite is left out of the save.
+#include "coinmachine/Gtransform.h"
+#include "platform/Component.h"
+#include "platform/Ref.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dr {
+
+class Transform;
+
+class CoinDozerP : public Component {
+public:
+    static inline Ref<CoinDozerP> Instance;
+
+    /// Parent of every coin lying on the table.
+    Ref<Transform> coinParent;
+    /// The records last loaded or saved.
+    std::vector<Gtransform> coinPos;
+
+    /// The text stored under "DozerData" (empty when absent).
+    static std::string DozerData();
+    static void SetDozerData(const std::string& text);
+
+    /// Detaches to the scene root; a later duplicate destroys its own object.
+    void Awake() override;
+    /// Restores the table (called by the level loader once the level is built).
+    void Setup();
+    void LoadCoins();
+    /// Stores the table under "DozerData".
+    void SaveData();
+
+    /// The restart payout, in ONE store transaction: saves the table
+    /// ("DozerData") and pays the coins collected so far in this scene
+    /// (ScoreManager::DisplayCoinScreens) into "TotalCoins". Returns the wallet
+    /// total after the payment, which the header shows.
+    ///
+    /// UiManager::CoinAnim calls this at its step 1 in place of SaveData() and
+    /// uses the returned total at step 6; its step 7 writes nothing more. Coins
+    /// that fall into the collector afterwards stay on the saved table and are
+    /// not paid. A second call pays only what was collected since the first.
+    int SaveTableAndPay();
+
+    /// The live table as records, in child order (coins with a non-finite
+    /// placement left out).
+    std::vector<Gtransform> CollectTable() const;
+
+    /// The stored format of `records`.
+    static std::string ToJson(const std::vector<Gtransform>& records);
+    /// Parses the stored format; nullopt with `error` set when the text is refused.
+    static std::optional<std::vector<Gtransform>> FromJson(const std::string& text, std::string& error);
+    /// One float in the stored number form.
+    static void AppendFloat(std::string& out, float value);
+
+private:
+    int m_paidCoins = 0;
+};
+
+} // namespace dr

@@ -1,0 +1,12 @@
+#include "coinmachine/Coinvalue.h"
+
+#include "platform/ComponentRegistry.h"
+
+namespace dr {
+
+DR_COMPONENT(Coinvalue) {
+    t.Field("index", &Coinvalue::index);
+    t.Field("cValue", &Coinvalue::cValue);
+}
+
+} // namespace dr

@@ -1,0 +1,14 @@
+#include "coinmachine/Gtransform.h"
+
+#include "platform/ComponentRegistry.h"
+
+namespace dr {
+
+DR_RECORD(Gtransform) {
+    t.Field("position", &Gtransform::position);
+    t.Field("rotation", &Gtransform::rotation);
+    t.Field("scale", &Gtransform::scale);
+    t.Field("coinType", &Gtransform::coinType);
+}
+
+} // namespace dr

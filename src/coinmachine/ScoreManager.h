@@ -1,0 +1,32 @@
+#pragma once
+// The wallet: the stored coin total ("TotalCoins") and the two numbers the
+// screens show, the total at the start of the match and this match's coins.
+#include "platform/Component.h"
+#include "platform/Ref.h"
+
+namespace dr {
+
+class ScoreManager : public Component {
+public:
+    static inline Ref<ScoreManager> Instance;
+
+    /// The stored total as read at the start of the match.
+    int DisplayCoinHeader = 0;
+    /// Coins won in this match (set by the collector).
+    int DisplayCoinScreens = 0;
+    /// Multiplier of the last multiplier wall a coin hit.
+    float CurrentMultiplier = 1;
+
+    /// The integer stored under "TotalCoins", 0 when absent; read from the store each time.
+    static int TotalCoins();
+    /// Stores the value under "TotalCoins" at once.
+    static void SetTotalCoins(int value);
+
+    void Awake() override;
+    /// DisplayCoinHeader := TotalCoins.
+    void Start() override;
+    /// DisplayCoinHeader := TotalCoins (bound in the scene).
+    void UpdateCurrentCoins();
+};
+
+} // namespace dr

@@ -1,0 +1,244 @@
+#include "course/SpinnerBlock.h"
+
+#include "launcher/FireBall.h"
+#include "launcher/HammerController.h"
+#include "launcher/Player.h"
+#include "match/GameManager.h"
+#include "match/LevelData.h"
+#include "match/LevelDetails.h"
+#include "platform/Collider.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Rigidbody.h"
+#include "platform/Scene.h"
+#include "platform/Template.h"
+#include "platform/TextLabel.h"
+#include "platform/Tween.h"
+#include "platform/TweenAnimation.h"
+#include "presentation/EffectManager.h"
+#include "presentation/HapticManager.h"
+
+#include <algorithm>
+#include <string>
+
+namespace dr {
+
+DR_COMPONENT(SpinnerBlock) {
+    t.Field("isSettale", &SpinnerBlock::isSettale);
+    t.Field("CurrentTotalAmount", &SpinnerBlock::CurrentTotalAmount);
+    t.Field("DTA", &SpinnerBlock::DTA);
+    t.Field("StackCoinPrefab", &SpinnerBlock::StackCoinPrefab);
+    t.Field("StackObjectParent", &SpinnerBlock::StackObjectParent);
+    t.Field("StackedObjects", &SpinnerBlock::StackedObjects);
+    t.Field("LastStackAmount", &SpinnerBlock::LastStackAmount);
+    t.Field("extraObjects", &SpinnerBlock::extraObjects);
+    t.Field("StackCountText", &SpinnerBlock::StackCountText);
+    t.Field("InstantiatePos", &SpinnerBlock::InstantiatePos);
+    t.Field("PipeTransform", &SpinnerBlock::PipeTransform);
+    t.Field("CurrentRowCount", &SpinnerBlock::CurrentRowCount);
+    t.Field("CurrentColumnCount", &SpinnerBlock::CurrentColumnCount);
+    t.Field("reducedCount", &SpinnerBlock::reducedCount);
+    t.Field("isUsed", &SpinnerBlock::isUsed);
+    t.Field("isCompleted", &SpinnerBlock::isCompleted);
+    t.Field("dividerCount", &SpinnerBlock::dividerCount);
+    t.Field("isLastBlock", &SpinnerBlock::isLastBlock);
+    t.Method("TurnOffExtra", &SpinnerBlock::TurnOffExtra);
+    t.Method("DoPipeUp", &SpinnerBlock::DoPipeUp);
+    t.Method("ClearStack", &SpinnerBlock::ClearStack);
+    t.Method("RemoveRbFromAll", &SpinnerBlock::RemoveRbFromAll);
+    t.Method("ResetMathOperations", &SpinnerBlock::ResetMathOperations);
+}
+
+namespace {
+
+int WrapAdd(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int WrapSub(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
+} // namespace
+
+void SpinnerBlock::Start() {
+    if (TextLabel* label = StackCountText.Get()) label->SetText(std::to_string(StackedObjects.size()));
+    LastStackAmount = CurrentTotalAmount;
+}
+
+void SpinnerBlock::CreateItemsInCircle(int operation, int amount) {
+    if (isCompleted) return;
+    if (HapticManager* haptics = HapticManager::Instance.Get()) haptics->SoftHaptic();
+
+    if (isLastBlock) {
+        lastcoins = WrapAdd(lastcoins, 1);
+        LevelDetails* details = LevelDetails::Instance.Get();
+        if (details) {
+            if (TextLabel* count = details->DiscCount.Get()) count->SetText(std::to_string(lastcoins));
+            if (Transform* collectPos = details->coinCollectPosMachine.Get())
+                if (EffectManager* fx = EffectManager::Instance.Get())
+                    fx->ExecuteCoinCollectMachineEffect(collectPos->GetPosition());
+            if (Transform* machine = details->MachineTrans.Get()) {
+                Ref<Transform> machineRef(machine);
+                tween::DoShakeRotation(machine, 0.05f, Vec3{0, 0, 2}, 10, 90, true).OnComplete([machineRef] {
+                    if (Transform* m = machineRef.Get()) m->SetRotation(math::kIdentity);
+                });
+            }
+        }
+    }
+
+    HammerController* launcher = HammerController::Instance.Get();
+    if (!launcher) return;
+    launcher->currentSpinnerBlock = this;
+
+    switch (operation) {
+    case 1:
+        if (!isUsed) {
+            SpawnDiscs(amount);
+            isUsed = true;
+        }
+        SpawnDisc();
+        break;
+    case 2:
+        reducedCount = WrapAdd(reducedCount, 1);
+        if (reducedCount > amount) SpawnDisc();
+        break;
+    case 3:
+        SpawnDiscs(amount);
+        break;
+    case 4:
+        dividerCount = WrapAdd(dividerCount, 1);
+        if (amount != 0 && dividerCount % amount == 0) SpawnDisc();
+        break;
+    default:
+        break;
+    }
+
+    if (!launcher->StackedBalls.empty() && !isdiscSet) {
+        GameManager* gm = GameManager::Instance.Get();
+        const int next = gm ? gm->CurrentPlayerIndex + 1 : -1;
+        Player* player = nullptr;
+        if (gm && next >= 0 && next < static_cast<int>(gm->allPlayers.size()))
+            if (Transform* t = gm->allPlayers[static_cast<size_t>(next)].Get()) player = t->GetComponent<Player>();
+        Transform* discParent = player ? player->DiscParentTrans.Get() : nullptr;
+        Transform* hand = player ? player->HandParent.Get() : nullptr;
+        FireBall* first = launcher->StackedBalls.front().Get();
+        if (discParent && discParent->GetGameObject()->IsActiveInHierarchy() && hand && first) {
+            Transform* disc = first->GetTransform();
+            disc->SetParent(hand, true);
+            disc->SetLocalPosition(Vec3{0, 0, 0});
+            disc->SetLocalRotation(math::kIdentity);
+        }
+        isdiscSet = true;
+    }
+}
+
+void SpinnerBlock::SpawnDiscs(int count) {
+    for (int k = 0; k < count; ++k) SpawnDisc();
+}
+
+void SpinnerBlock::SpawnDisc() {
+    HammerController* launcher = HammerController::Instance.Get();
+    GameManager* gm = GameManager::Instance.Get();
+    if (!launcher || !gm) return;
+    const int next = gm->CurrentPlayerIndex + 1;
+    if (next < 0 || next >= static_cast<int>(gm->allPlayers.size())) return; // no next player: nothing to spawn
+    Transform* nextPlayer = gm->allPlayers[static_cast<size_t>(next)].Get();
+    if (!nextPlayer) return;
+    auto prefab = launcher->FireBallPrefab.Get();
+    if (!prefab) return;
+
+    const int i = static_cast<int>(launcher->StackedBalls.size());
+    if (launcher->RowCount != 0) {
+        CurrentRowCount = i % launcher->RowCount;
+        CurrentColumnCount = i / launcher->RowCount;
+    } else {
+        CurrentRowCount = 0;
+        CurrentColumnCount = 0;
+    }
+    const Vec3 at = nextPlayer->GetPosition() + launcher->BallYOffset + Vec3{0, launcher->YPos * static_cast<float>(i), 0};
+    Player* player = nextPlayer->GetComponent<Player>();
+    Transform* discParent = player ? player->DiscParentTrans.Get() : nullptr;
+    GameObject* clone = Instantiate(prefab.get(), at, prefab->RootRotation(), discParent);
+    if (!clone) return;
+    if (FireBall* disc = clone->GetComponent<FireBall>()) launcher->StackedBalls.emplace_back(disc);
+}
+
+void SpinnerBlock::CountTo(int from, int to) {
+    Ref<TextLabel> label = StackCountText;
+    tween::DoInt(from, to, 0.2f, [label](int value) {
+        if (TextLabel* l = label.Get()) l->SetText(std::to_string(value));
+    });
+}
+
+void SpinnerBlock::UpdateStack(int /*amount*/) {
+    if (CurrentTotalAmount > 0) {
+        if (CurrentTotalAmount < LastStackAmount)
+            RemoveFromStack(WrapSub(LastStackAmount, CurrentTotalAmount));
+        else
+            AddToStack(WrapSub(CurrentTotalAmount, LastStackAmount));
+    } else if (CurrentTotalAmount == 0) {
+        // Nothing left to show: the whole pile goes and the label counts down to 0.
+        RemoveFromStack(static_cast<int>(StackedObjects.size()));
+    }
+    LastStackAmount = CurrentTotalAmount;
+}
+
+void SpinnerBlock::AddToStack(int index) {
+    index = std::max(index, 0);
+    auto prefab = StackCoinPrefab.Get();
+    Transform* parent = StackObjectParent.empty() ? nullptr : StackObjectParent.front().Get();
+    if (!prefab || !parent || InstantiatePos.empty()) return;
+    const int count = static_cast<int>(StackedObjects.size());
+    CountTo(count, WrapAdd(count, index));
+    const int points = static_cast<int>(InstantiatePos.size());
+    for (int k = index; k >= 1; --k) {
+        Transform* point = InstantiatePos[static_cast<size_t>(k % points)].Get();
+        if (!point) continue;
+        GameObject* coin = Instantiate(prefab.get(), point->GetPosition(), math::kIdentity, parent);
+        if (!coin) continue;
+        if (Rigidbody* rb = coin->GetComponent<Rigidbody>()) rb->AddForce(Vec3{0, -50, 0}, ForceMode::Impulse);
+        StackedObjects.emplace_back(coin);
+    }
+}
+
+void SpinnerBlock::RemoveFromStack(int count) {
+    const int size = static_cast<int>(StackedObjects.size());
+    count = std::clamp(count, 0, size); // never more than the pile holds
+    CountTo(size, size - count);
+    for (int k = 0; k < count; ++k) {
+        Ref<GameObject> oldest = StackedObjects.front();
+        StackedObjects.erase(StackedObjects.begin());
+        if (GameObject* o = oldest.Get()) Destroy(o);
+    }
+}
+
+void SpinnerBlock::ClearStack() {
+    for (const Ref<Transform>& parent : StackObjectParent)
+        if (Transform* p = parent.Get()) Destroy(p->GetGameObject());
+    StackedObjects.clear();
+}
+
+void SpinnerBlock::TurnOffExtra() {
+    for (const Ref<Transform>& extra : extraObjects)
+        if (Transform* e = extra.Get()) tween::DoLocalMove(e, e->GetLocalPosition() + Vec3{0, -2, 0}, 0.5f);
+    if (TweenAnimation* spin = DTA.Get()) spin->DOKill();
+}
+
+void SpinnerBlock::DoPipeUp() {
+    isSettale = true;
+    Vec3 up{0, 20, 0};
+    float time = 0.5f;
+    if (LevelData* data = LevelData::Instance.Get()) {
+        up = data->LocalUpAmount;
+        time = data->LocalUptime;
+    }
+    if (Transform* pipe = PipeTransform.Get()) tween::DoMove(pipe, pipe->GetPosition() + up, time);
+}
+
+void SpinnerBlock::RemoveRbFromAll() {
+    for (const Ref<GameObject>& coin : StackedObjects) {
+        GameObject* o = coin.Get();
+        if (!o) continue;
+        if (Collider* c = o->GetComponent<Collider>()) c->SetEnabled(false);
+        if (Rigidbody* rb = o->GetComponent<Rigidbody>()) Destroy(rb);
+    }
+}
+
+void SpinnerBlock::ResetMathOperations() { dividerCount = 0; }
+
+} // namespace dr

@@ -1,0 +1,30 @@
+#include "presentation/BilboardScript.h"
+
+#include "match/GameManager.h"
+#include "platform/Camera.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Transform.h"
+
+namespace dr {
+
+DR_COMPONENT(BilboardScript) { t.Field("isBilboardOn", &BilboardScript::isBilboardOn); }
+
+void BilboardScript::Start() {
+    if (GameManager* gm = GameManager::Instance.Get()) m_Camera = gm->Movementcamera;
+}
+
+void BilboardScript::SetCamera(Camera* camera) { m_Camera = camera; }
+
+void BilboardScript::Update() {
+    if (!isBilboardOn) return;
+    Camera* camera = m_Camera.Get();
+    if (!camera) return;
+    Transform* self = GetTransform();
+    Transform* view = camera->GetTransform();
+    self->LookAt(self->GetPosition() + view->Forward(), view->Up());
+    Vec3 e = self->GetEulerAngles();
+    e.z = 0;
+    self->SetEulerAngles(e);
+}
+
+} // namespace dr

@@ -1,0 +1,25 @@
+#pragma once
+// Keeps an object (a text label) facing the way the game camera looks, with no roll.
+#include "platform/Component.h"
+#include "platform/Ref.h"
+
+namespace dr {
+
+class Camera;
+
+class BilboardScript : public Component {
+public:
+    /// The alignment runs only while set.
+    bool isBilboardOn = true;
+
+    /// Takes the match controller's Movementcamera.
+    void Start() override;
+    void Update() override;
+
+    void SetCamera(Camera* camera);
+
+private:
+    Ref<Camera> m_Camera;
+};
+
+} // namespace dr
