@@ -1,6 +1,9 @@
 #include "app/GameProbe.h"
 
 #include "app/RunnerOptions.h"
+#include "coinmachine/CoinCollector.h"
+#include "coinmachine/CoinDozerP.h"
+#include "coinmachine/ScoreManager.h"
 #include "launcher/FireBall.h"
 #include "launcher/HammerController.h"
 #include "launcher/Player.h"
@@ -83,6 +86,15 @@ void GameProbe::AddToDump(nlohmann::ordered_json& dump) {
     for (const auto& e : AnalyticsReporter::Get().Events()) events.push_back(e);
     dump["analytics"] = events;
     dump["haptics"] = Haptics::Get().CountsJson();
+
+    CoinDozerP* machine = CoinDozerP::Instance.Get();
+    dump["tableCoins"] = machine && machine->coinParent ? machine->coinParent->ChildCount() : 0;
+    CoinCollector* collector = CoinCollector::Instance.Get();
+    dump["collectedCoins"] = collector ? collector->Collectedcoins : 0;
+    dump["wallet"] = ScoreManager::TotalCoins();
+    ScoreManager* score = ScoreManager::Instance.Get();
+    dump["multiplier"] = score ? score->CurrentMultiplier : 1.0f;
+    dump["dozerData"] = CoinDozerP::DozerData();
 }
 
 } // namespace dr

@@ -78,3 +78,77 @@ TEST(RunnerEndToEndTest, HeadlessScreenshotsAreWrittenAtTheirTimes) {
         EXPECT_GT(in.tellg(), 10000) << "a 540x960 frame of the game is more than a blank image";
     }
 }
+
+namespace {
+// Arrivals per turn, read from the trace's log lines: "Move end" per arrived
+// disc, a turn closing at each hand-over.
+std::vector<int> ArrivalsPerTurn(const RunResult& r) {
+    std::vector<int> turns{0};
+    for (const auto& l : RunnerHarness::OfKind(r, "log")) {
+        std::string text = l.value("text", "");
+        if (text.rfind("Move end", 0) == 0) ++turns.back();
+        if (text == "finish SwitchToNextPlayer") turns.push_back(0);
+    }
+    return turns;
+}
+} // namespace
+
+TEST(RunnerEndToEndTest, FullLevelFromTapToWinAndRestartThenRelaunchKeepsWalletAndTable) {
+    RunnerHarness h;
+    RunResult r = h.Run({"--seconds", "26", "--replay", Fixture("replays/full_level.json"), "--debug-log"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto states = RunnerHarness::States(r);
+    std::vector<std::string> expected{"START", "TRANSITION", "PLAYING", "BONUS", "COMPLETED", "START"};
+    EXPECT_EQ(states, expected);
+    EXPECT_EQ(RunnerHarness::OfKind(r, "reload").size(), 1u) << "the second restart press is ignored";
+    // The win advanced the counter by one before the finished event.
+    EXPECT_EQ(r.dump["prefs"]["CurrentLevelIndex"], 2);
+    nlohmann::json finished;
+    for (const auto& a : RunnerHarness::OfKind(r, "analytics"))
+        if (a["event"] == "finished") finished = a;
+    ASSERT_FALSE(finished.is_null());
+    EXPECT_EQ(finished["completed"], true);
+    EXPECT_EQ(finished["label"], "2level");
+    // The restart saved the table and paid the wallet together.
+    ASSERT_TRUE(r.dump["prefs"].contains("DozerData"));
+    nlohmann::json table = nlohmann::json::parse(r.dump["prefs"]["DozerData"].get<std::string>());
+    ASSERT_TRUE(table.is_array());
+    EXPECT_GT(table.size(), 15u) << "the bonus coins joined the machine's starting coins";
+    int wallet = r.dump["prefs"].value("TotalCoins", 0);
+
+    RunResult again = h.Run({"--seconds", "1"});
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(again.dump["levelText"], "Level 2");
+    EXPECT_EQ(again.dump["tableCoins"], table.size());
+    EXPECT_EQ(again.dump["wallet"], wallet);
+    EXPECT_EQ(again.dump["coinHeader"][0], std::to_string(wallet));
+}
+
+TEST(RunnerEndToEndTest, FrameTimeDoesNotChangeTheDiscCountsOrTheOutcome) {
+    std::vector<std::vector<int>> arrivals;
+    std::vector<std::vector<std::string>> outcomes;
+    for (const char* dt : {"0.0333333333", "0.0166666667", "0.0083333333"}) {
+        RunnerHarness h;
+        RunResult r = h.Run({"--dt", dt, "--seconds", "24", "--replay", Fixture("replays/full_level.json"),
+                             "--debug-log"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        arrivals.push_back(ArrivalsPerTurn(r));
+        outcomes.push_back(RunnerHarness::States(r));
+    }
+    EXPECT_GT(arrivals[0].size(), 2u);
+    EXPECT_EQ(arrivals[0], arrivals[1]);
+    EXPECT_EQ(arrivals[1], arrivals[2]);
+    EXPECT_EQ(outcomes[0], outcomes[1]);
+    EXPECT_EQ(outcomes[1], outcomes[2]);
+}
+
+TEST(RunnerEndToEndTest, VolleyThatCrossesNothingEndsInGameOver) {
+    RunnerHarness h;
+    RunResult r = h.Run({"--replay", Fixture("replays/straight_throw.json"), "--level-file",
+                         Fixture("match/NoGates.json")});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.dump["state"], "OVER");
+    auto states = RunnerHarness::States(r);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), "OVER");
+}

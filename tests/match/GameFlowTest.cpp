@@ -102,6 +102,7 @@ TEST_F(GameSceneTest, PressFrameRunsMouseDownOnceThenMouseDrag) {
 }
 
 TEST_F(GameSceneTest, VolleyCrossingNothingEndsInGameOverWithTheLevelLabel) {
+    UseLevelFile("NoGates.json");
     Build();
     StartPlay();
     Throw();
