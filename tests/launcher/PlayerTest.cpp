@@ -44,7 +44,10 @@ TEST_F(PlayerTest, TemplateCarriesTheReferencesAndAnimatorNames) {
     EXPECT_TRUE(player->launchObject);
     EXPECT_TRUE(player->DiscParentTrans);
     EXPECT_TRUE(player->tp);
-    EXPECT_FLOAT_EQ(player->force, 150);
+    // The component's own default is 150 units/s; the character template sets the
+    // speed at which the bonus coins, under the world's gravity, land on the table.
+    EXPECT_FLOAT_EQ(Player().force, 150);
+    EXPECT_FLOAT_EQ(player->force, 30);
     for (const char* p : {"StreachIn", "Aim", "Fire", "Recieve"}) EXPECT_TRUE(anim->HasParameter(p)) << p;
     EXPECT_TRUE(anim->controller.FindState("Recieve"));
 }
