@@ -5,8 +5,17 @@
 // Every figure is per fixed step of 0.02 s and includes the engine work around
 // the step: pushing the kinematic pose, walking the trigger entries (the
 // collector recycles fallen coins) and reading back the pose of every coin.
+#include "platform/BoxCollider.h"
+#include "platform/CylinderCollider.h"
 #include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/PhysicsSystem.h"
 #include "platform/PhysicsWorld.h"
+#include "platform/Rigidbody.h"
+#include "platform/Scene.h"
+#include "platform/SphereCollider.h"
+#include "platform/Time.h"
+#include "platform/Transform.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -29,13 +38,24 @@ constexpr float kPi = 3.14159265f;
 constexpr int kWarmupSteps = 100;
 constexpr int kMeasuredSteps = 250;
 
-// The table: x in [-10, 10], z in [-15, 15], top at y = 0, open at the front
+// The table: x in [-w/2, w/2], z in [-15, 15], top at y = 0, open at the front
 // (z = 15); side and back walls 2 units thick reach from below the top to
-// y = 3. The pusher slides along z at the back.
-constexpr float kHalfWidth = 10;
+// y = 3. The pusher (6 deep, as wide as the table) slides along z at the back,
+// its front between z = -10.5 and -7.5.
+//
+// Layout: coins lie in hex rows in at most two layers in front of the pusher
+// (rows from z = -8.4 to 14.5, 1.02 apart, the second layer shifted). The
+// table is 20 × 30 as the issue has it for up to 1000 coins: in front of the
+// pusher it holds 994 coins in two layers, so at 1000 six coins start on a
+// third. It cannot hold 2000 in two layers, so from 1001 coins on the table
+// grows in width only, 20 units per started 1000 coins (2000 coins: a 40 × 30
+// table, pusher, back wall and collector as wide; two layers of 1000 each).
+// Ours and the reference get the same table and the same coin positions.
 constexpr float kHalfDepth = 15;
 constexpr float kCoinRadius = 0.5f;
 constexpr float kCoinHeight = 0.16f;
+
+float TableHalfWidth(int coins) { return 10.0f * static_cast<float>((std::max(coins, 1) + 999) / 1000); }
 
 float PusherZ(int step) {
     const float t = static_cast<float>(step) * kDt;
@@ -43,7 +63,7 @@ float PusherZ(int step) {
 }
 
 /// Coin centers in hex rows, layer on layer, in front of the pusher.
-std::vector<Vec3> CoinPositions(int count) {
+std::vector<Vec3> CoinPositions(int count, float halfWidth) {
     std::vector<Vec3> out;
     const float pitch = 2 * kCoinRadius + 0.02f;
     const float rowStep = pitch * 0.8660254f;
@@ -53,10 +73,10 @@ std::vector<Vec3> CoinPositions(int count) {
         const float shiftZ = (layer % 2) * rowStep / 3.0f;
         for (int row = 0; static_cast<int>(out.size()) < count; ++row) {
             const float z = -8.4f + shiftZ + static_cast<float>(row) * rowStep;
-            if (z > kHalfDepth - 0.6f)
+            if (z > kHalfDepth - 2 * kCoinRadius)
                 break;
-            const float x0 = -kHalfWidth + 0.55f + ((row % 2) ? pitch * 0.5f : 0.0f) + shiftX;
-            for (float x = x0; x < kHalfWidth - 0.55f && static_cast<int>(out.size()) < count; x += pitch)
+            const float x0 = -halfWidth + 0.55f + ((row % 2) ? pitch * 0.5f : 0.0f) + shiftX;
+            for (float x = x0; x < halfWidth - 0.55f && static_cast<int>(out.size()) < count; x += pitch)
                 out.push_back({x, y, z});
         }
     }
@@ -64,16 +84,18 @@ std::vector<Vec3> CoinPositions(int count) {
 }
 
 /// A coin is lost if it left the table anywhere but over the front edge.
-bool LeftOverSideOrBack(const Vec3& p) {
-    if (std::abs(p.x) > kHalfWidth + 0.3f || p.z < -kHalfDepth - 0.3f)
+bool LeftOverSideOrBack(const Vec3& p, float halfWidth) {
+    if (std::abs(p.x) > halfWidth + 0.3f || p.z < -kHalfDepth - 0.3f)
         return true;
     return p.y < -0.3f && p.z < kHalfDepth - 0.05f; // fell through the table
 }
 
+/// Where a recycled coin is dropped back onto the table.
 struct Drop {
     std::mt19937 rng{7};
+    float halfWidth = 10;
     Vec3 Next() {
-        std::uniform_real_distribution<float> x(-8, 8), z(-4, 6);
+        std::uniform_real_distribution<float> x(-halfWidth + 2, halfWidth - 2), z(-4, 6);
         return {x(rng), 2.5f, z(rng)};
     }
 };
@@ -89,29 +111,32 @@ struct OurTable {
     int step = 0;
     long fellFront = 0, lost = 0;
 
-    explicit OurTable(int count) {
+    const float hw; // the table's half width
+
+    explicit OurTable(int count) : hw(TableHalfWidth(count)) {
+        drop.halfWidth = hw;
         auto box = [&](Vec3 center, Vec3 size) {
             BodyDesc d;
             d.shape.size = size;
             d.position = center;
             return world.CreateBody(d);
         };
-        box({0, -0.5f, 0}, {2 * kHalfWidth, 1, 2 * kHalfDepth});
-        box({-kHalfWidth - 1, 1, 0}, {2, 4, 2 * kHalfDepth});
-        box({kHalfWidth + 1, 1, 0}, {2, 4, 2 * kHalfDepth});
-        box({0, 1, -kHalfDepth - 1}, {2 * kHalfWidth + 4, 4, 2});
+        box({0, -0.5f, 0}, {2 * hw, 1, 2 * kHalfDepth});
+        box({-hw - 1, 1, 0}, {2, 4, 2 * kHalfDepth});
+        box({hw + 1, 1, 0}, {2, 4, 2 * kHalfDepth});
+        box({0, 1, -kHalfDepth - 1}, {2 * hw + 4, 4, 2});
         BodyDesc p;
-        p.shape.size = {2 * kHalfWidth - 0.1f, 1, 6};
+        p.shape.size = {2 * hw - 0.1f, 1, 6};
         p.position = {0, 0.51f, PusherZ(0)};
         p.hasRigidbody = true;
         p.isKinematic = true;
         pusher = world.CreateBody(p);
         BodyDesc c;
-        c.shape.size = {2 * kHalfWidth + 8, 2, 8};
+        c.shape.size = {2 * hw + 8, 2, 8};
         c.position = {0, -4, kHalfDepth + 4};
         c.isTrigger = true;
         collector = world.CreateBody(c);
-        for (const Vec3& at : CoinPositions(count)) {
+        for (const Vec3& at : CoinPositions(count, hw)) {
             BodyDesc coin;
             coin.shape.type = ShapeType::Cylinder;
             coin.shape.radius = kCoinRadius;
@@ -123,6 +148,8 @@ struct OurTable {
         }
         poses.resize(coins.size());
     }
+
+    size_t Awake() const { return world.AwakeBodyCount(); }
 
     void Frame() {
         ++step;
@@ -140,7 +167,7 @@ struct OurTable {
         Quat q;
         for (size_t i = 0; i < coins.size(); ++i) {
             world.GetPose(coins[i], poses[i], q);
-            if (LeftOverSideOrBack(poses[i])) {
+            if (LeftOverSideOrBack(poses[i], hw)) {
                 ++lost;
                 if (std::getenv("DR_BENCH_DEBUG"))
                     std::fprintf(stderr, "lost coin %zu at step %d: (%.2f, %.2f, %.2f)\n", i, step, poses[i].x, poses[i].y, poses[i].z);
@@ -154,15 +181,18 @@ struct OurTable {
 // --- the plain reference ----------------------------------------------------------
 
 struct ReferenceTable {
+    explicit ReferenceTable(int count) : hw(TableHalfWidth(count)) { Build(count); }
+
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-    btBoxShape tableShape{btVector3(kHalfWidth, 0.5f, kHalfDepth)};
+    const float hw; // the table's half width
+    btBoxShape tableShape{btVector3(hw, 0.5f, kHalfDepth)};
     btBoxShape sideShape{btVector3(1, 2, kHalfDepth)};
-    btBoxShape backShape{btVector3(kHalfWidth + 2, 2, 1)};
-    btBoxShape pusherShape{btVector3(kHalfWidth - 0.05f, 0.5f, 3)};
+    btBoxShape backShape{btVector3(hw + 2, 2, 1)};
+    btBoxShape pusherShape{btVector3(hw - 0.05f, 0.5f, 3)};
     btCylinderShape coinShape{btVector3(kCoinRadius, kCoinHeight * 0.5f, kCoinRadius)};
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     btRigidBody* pusher = nullptr;
@@ -184,17 +214,25 @@ struct ReferenceTable {
         return bodies.back().get();
     }
 
-    explicit ReferenceTable(int count) {
+    void Build(int count) {
+        drop.halfWidth = hw;
         world.setGravity(btVector3(0, -9.81f, 0));
         Add(&tableShape, 0, {0, -0.5f, 0});
-        Add(&sideShape, 0, {-kHalfWidth - 1, 1, 0});
-        Add(&sideShape, 0, {kHalfWidth + 1, 1, 0});
+        Add(&sideShape, 0, {-hw - 1, 1, 0});
+        Add(&sideShape, 0, {hw + 1, 1, 0});
         Add(&backShape, 0, {0, 1, -kHalfDepth - 1});
         pusher = Add(&pusherShape, 0, {0, 0.51f, PusherZ(0)});
         pusher->setCollisionFlags(pusher->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         pusher->setActivationState(DISABLE_DEACTIVATION);
-        for (const Vec3& at : CoinPositions(count))
+        for (const Vec3& at : CoinPositions(count, hw))
             coins.push_back(Add(&coinShape, 1, {at.x, at.y, at.z}));
+    }
+
+    size_t Awake() const {
+        size_t n = 0;
+        for (const btRigidBody* coin : coins)
+            n += coin->isActive() ? 1 : 0;
+        return n;
     }
 
     void Frame() {
@@ -207,7 +245,7 @@ struct ReferenceTable {
             const btVector3& o = coin->getWorldTransform().getOrigin();
             const Vec3 p{o.x(), o.y(), o.z()};
             const bool fell = p.y < -2 && p.z > kHalfDepth;
-            const bool leftBadly = !fell && LeftOverSideOrBack(p);
+            const bool leftBadly = !fell && LeftOverSideOrBack(p, hw);
             if (!fell && !leftBadly)
                 continue;
             (fell ? fellFront : lost) += 1;
@@ -229,19 +267,26 @@ template <class Table>
 double RunTable(benchmark::State& state, Table& table) {
     for (int i = 0; i < kWarmupSteps; ++i)
         table.Frame();
-    double seconds = 0;
+    double seconds = 0, awake = 0;
     int steps = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         table.Frame();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++steps;
+        awake += static_cast<double>(table.Awake());
     }
     const double ms = steps ? 1000.0 * seconds / steps : 0;
     state.counters["ms_per_step"] = ms;
+    // Awake coins per step over the measured steps, and the cost per awake
+    // coin: the coins the pusher and the recycled drops keep moving are what
+    // the step pays for.
+    state.counters["awake_mean"] = steps ? awake / steps : 0;
+    state.counters["us_per_awake_coin"] = awake > 0 ? 1000.0 * ms * steps / awake : 0;
     state.counters["us_per_coin"] = 1000.0 * ms / static_cast<double>(state.range(0));
     state.counters["fell_front"] = static_cast<double>(table.fellFront);
     state.counters["lost_side_back"] = static_cast<double>(table.lost);
+    state.counters["table_width"] = 2 * table.hw;
     return ms;
 }
 
@@ -381,5 +426,118 @@ void BM_BodyChurn(benchmark::State& state) {
     state.counters["bodies"] = static_cast<double>(world.BodyCount());
 }
 BENCHMARK(BM_BodyChurn)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// --- the component layer ------------------------------------------------------------
+
+/// The same kind of work through scene objects and components: 1000 coins on
+/// the table (cylinder collider and rigid body each), the pusher moved through
+/// its transform, and 500 kinematic trigger discs moved through 20 gates by
+/// their transforms every frame; a disc past the last gate is destroyed and a
+/// new object starts its lane again. Timed: the whole fixed step as the frame
+/// loop runs it (the game-side moves, pushing transforms, the world step, pose
+/// write-back, trigger delivery to components).
+void BM_PhysicsSystemStep(benchmark::State& state) {
+    constexpr int kCoins = 1000, kLanes = 20, kPerLane = 25, kGates = 20;
+    constexpr float kLaneX = 40, kLoop = 105;
+    const float hw = TableHalfWidth(kCoins);
+    Log::SetConsole(false);
+    Time::Reset();
+    PhysicsSystem& physics = PhysicsSystem::Get();
+    physics.ResetWorld();
+    Physics::IgnoreLayerCollision(2, 2);
+    {
+        Scene scene;
+        auto box = [&](const char* name, Vec3 at, Vec3 size) {
+            GameObject* o = scene.CreateObject(name);
+            o->GetTransform()->SetPosition(at);
+            auto* c = o->AddComponent<BoxCollider>();
+            c->size = size;
+            c->Refresh();
+            return o;
+        };
+        box("Table", {0, -0.5f, 0}, {2 * hw, 1, 2 * kHalfDepth});
+        box("Left", {-hw - 1, 1, 0}, {2, 4, 2 * kHalfDepth});
+        box("Right", {hw + 1, 1, 0}, {2, 4, 2 * kHalfDepth});
+        box("Back", {0, 1, -kHalfDepth - 1}, {2 * hw + 4, 4, 2});
+        GameObject* pusher = scene.CreateObject("Pusher", nullptr, false);
+        pusher->GetTransform()->SetPosition({0, 0.51f, PusherZ(0)});
+        pusher->AddComponent<BoxCollider>()->size = {2 * hw - 0.1f, 1, 6};
+        pusher->AddComponent<Rigidbody>()->isKinematic = true;
+        pusher->SetActive(true);
+        for (const Vec3& at : CoinPositions(kCoins, hw)) {
+            GameObject* coin = scene.CreateObject("Coin", nullptr, false);
+            coin->GetTransform()->SetPosition(at);
+            auto* c = coin->AddComponent<CylinderCollider>();
+            c->radius = kCoinRadius;
+            c->height = kCoinHeight;
+            coin->AddComponent<Rigidbody>();
+            coin->SetActive(true);
+        }
+        for (int g = 0; g < kGates; ++g) {
+            GameObject* gate = box("Gate", {kLaneX, 0, 5.0f * static_cast<float>(g)}, {32, 4, 0.1f});
+            gate->GetComponent<BoxCollider>()->SetTrigger(true);
+        }
+        auto makeDisc = [&](const Vec3& at) {
+            GameObject* d = scene.CreateObject("Disc", nullptr, false);
+            d->SetLayer(2);
+            d->GetTransform()->SetPosition(at);
+            auto* rb = d->AddComponent<Rigidbody>();
+            rb->isKinematic = true;
+            rb->useGravity = false;
+            auto* c = d->AddComponent<SphereCollider>();
+            c->radius = 0.3f;
+            c->isTrigger = true;
+            d->SetActive(true);
+            return d->GetTransform();
+        };
+        std::vector<Transform*> discs;
+        for (int lane = 0; lane < kLanes; ++lane)
+            for (int i = 0; i < kPerLane; ++i)
+                discs.push_back(makeDisc({kLaneX - 14.25f + 1.5f * static_cast<float>(lane), 0,
+                                          -5.0f + 4.0f * static_cast<float>(i) + 0.37f}));
+        int step = 0;
+        auto move = [&](float) {
+            ++step;
+            pusher->GetTransform()->SetPosition({0, 0.51f, PusherZ(step)});
+            for (Transform*& t : discs) {
+                Vec3 p = t->GetPosition();
+                p.z += 0.5f;
+                if (p.z > kLoop - 5) {
+                    p.z -= kLoop;
+                    Destroy(t->GetGameObject());
+                    t = makeDisc(p);
+                    continue;
+                }
+                t->SetPosition(p);
+            }
+        };
+        double seconds = 0;
+        bool timing = false;
+        scene.GetHooks().fixedStep = [&](float dt) {
+            const auto start = std::chrono::steady_clock::now();
+            move(dt);
+            physics.FixedStep(dt);
+            if (timing)
+                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        for (int i = 0; i < kWarmupSteps; ++i)
+            scene.RunFrame(kDt);
+        const size_t awake = physics.World().AwakeBodyCount();
+        timing = true;
+        int frames = 0;
+        for (auto _ : state) {
+            scene.RunFrame(kDt);
+            ++frames;
+        }
+        state.counters["ms_per_step"] = 1000.0 * seconds / frames;
+        state.counters["awake_after_warmup"] = static_cast<double>(awake);
+        state.counters["colliders"] = static_cast<double>(physics.ColliderCount());
+        scene.Clear();
+    }
+    physics.ResetWorld();
+    Physics::IgnoreLayerCollision(2, 2, false);
+    Log::SetConsole(true);
+}
+BENCHMARK(BM_PhysicsSystemStep)->Iterations(kMeasuredSteps)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/PhysicsSystem.h"
 #include "platform/Rigidbody.h"
 #include "platform/SphereCollider.h"
+#include "platform/Transform.h"
 
 namespace dr {
 
@@ -17,7 +18,11 @@ void Collider::SetTrigger(bool trigger) {
 }
 
 Rigidbody* Collider::GetAttachedRigidbody() const {
-    return GetGameObject() ? GetGameObject()->GetComponent<Rigidbody>() : nullptr;
+    for (const Transform* t = GetTransform(); t; t = t->GetParent()) {
+        GameObject* o = t->GetGameObject();
+        if (Rigidbody* rb = o ? o->GetComponent<Rigidbody>() : nullptr; rb && rb->IsEnabled()) return rb;
+    }
+    return nullptr;
 }
 
 void Collider::OnEnable() { PhysicsSystem::Get().Add(this); }
@@ -26,8 +31,10 @@ void Collider::OnDestroy() { PhysicsSystem::Get().Remove(this); }
 
 void Collider::Refresh() {
     if (!m_body) return;
-    PhysicsSystem::Get().Remove(this);
-    PhysicsSystem::Get().Add(this);
+    PhysicsWorld& w = PhysicsSystem::Get().World();
+    w.SetShape(m_body, Shape());
+    w.SetMaterial(m_body, friction, bounciness);
+    w.SetTrigger(m_body, isTrigger);
 }
 
 } // namespace dr

@@ -1,8 +1,12 @@
 #pragma once
 // Base of the collider components. Each enabled collider on an active object
-// is one body in the physics world: a static collider, or, with a Rigidbody on
-// the same object, a dynamic or kinematic one. Colliders follow their
-// transform; dynamic ones write their pose back after each physics step.
+// is one body in the physics world, created when the collider is enabled and
+// removed when it is disabled or destroyed: a static collider, or, when it is
+// the first collider with a body on an object with an enabled Rigidbody, a
+// dynamic or kinematic one. Static and kinematic colliders follow their
+// transform (pushed before each physics step); dynamic ones write their pose
+// back to it after each step. The fields are read when the body is made; after
+// changing size, centre, friction or bounciness call Refresh().
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/PhysicsWorld.h"
@@ -20,7 +24,8 @@ public:
 
     void SetTrigger(bool trigger);
     bool IsTrigger() const { return isTrigger; }
-    /// The Rigidbody on this collider's object, or null.
+    /// The enabled Rigidbody on this collider's object or its nearest parent
+    /// that has one, or null.
     Rigidbody* GetAttachedRigidbody() const;
     BodyId GetBody() const { return m_body; }
 
@@ -30,16 +35,15 @@ public:
 
     /// The shape in the object's local space.
     virtual ShapeDesc Shape() const = 0;
-    /// Rebuilds the body from the current fields (after changing size or centre).
+    /// Applies the current shape, trigger flag and material to the body,
+    /// keeping it (its velocity and trigger overlaps).
     void Refresh();
 
 private:
     friend class PhysicsSystem;
     friend class Rigidbody;
     BodyId m_body;
-    uint64_t m_pushedVersion = 0; // transform version last pushed to or read from the world
-    int m_pushedLayer = -1;
-    Vec3 m_pushedScale{1, 1, 1};
+    size_t m_entry = 0; // index in the physics system's list while m_body is set
 };
 
 } // namespace dr

@@ -4,6 +4,7 @@
 #include "platform/physics/BatchPairCache.h"
 #include "platform/physics/BodyFlags.h"
 #include "platform/physics/FilteringDispatcher.h"
+#include "platform/physics/PredictingBroadphase.h"
 #include "platform/physics/ShapeCache.h"
 #include "platform/physics/TriggerTracker.h"
 #include "platform/physics/TunedDynamicsWorld.h"
@@ -64,6 +65,10 @@ struct PhysicsWorld::Impl {
         bool pendingOut = false; // queued for removal by SetEnabled(false)
         bool moved = false;      // has an entry in `moved` this step
         float stillTime = 0;
+        // The shape's width along the last swept direction (body space), so a
+        // body moving straight on measures it once.
+        btVector3 widthDir{0, 0, 0};
+        float width = 0;
     };
     static constexpr uint32_t kNoSlot = 0xffffffffu;
     struct Sweep {
@@ -79,7 +84,7 @@ struct PhysicsWorld::Impl {
     ShapeCache shapes;
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<BatchPairCache> pairCache;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<PredictingBroadphase> broadphase;
     std::unique_ptr<FilteringDispatcher> dispatcher;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<TunedDynamicsWorld> world;
@@ -95,6 +100,7 @@ struct PhysicsWorld::Impl {
     std::vector<Sweep> sweeps;            // bodies moved since the last step
     std::vector<uint32_t> disturbed;      // slots flagged kFlagDisturbed
     std::vector<TriggerEnter> entries;
+    std::vector<BodyPose> movedPoses;
 
     explicit Impl(const PhysicsSettings& s) : settings(s) {
         std::fill(std::begin(layerRows), std::end(layerRows), 0xffffffffu);
@@ -103,8 +109,7 @@ struct PhysicsWorld::Impl {
         info.m_defaultMaxCollisionAlgorithmPoolSize = std::max(settings.manifoldPoolSize, 64);
         configuration = std::make_unique<btDefaultCollisionConfiguration>(info);
         pairCache = std::make_unique<BatchPairCache>();
-        broadphase = std::make_unique<btDbvtBroadphase>(pairCache.get());
-        broadphase->m_deferedcollide = true; // one tree-against-tree pass per step, not one query per moved body
+        broadphase = std::make_unique<PredictingBroadphase>(pairCache.get());
         dispatcher = std::make_unique<FilteringDispatcher>(configuration.get(), &tracker);
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<TunedDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
@@ -166,6 +171,7 @@ struct PhysicsWorld::Impl {
         shape->getAabb(btTransform::getIdentity(), mn, mx);
         const btVector3 half = (mx - mn) * 0.5f;
         s.minHalfExtent = std::min({half.x(), half.y(), half.z()});
+        s.widthDir = btVector3(0, 0, 0);
     }
 
     int Flags(const Slot& s) const {
@@ -363,9 +369,13 @@ struct PhysicsWorld::Impl {
             const int f = b->getUserIndex2();
             if (f & kFlagTouchesMover)
                 b->setUserIndex2(f & ~kFlagTouchesMover);
-            if ((f & kFlagDynamic) == 0 || (f & kFlagFrozen) != 0)
+            if ((f & kFlagDynamic) == 0 || (f & kFlagFrozen) != 0 || !b->isActive())
                 continue;
             Slot& s = SlotOf(b);
+            BodyPose& pose = movedPoses.emplace_back();
+            pose.body = {static_cast<uint32_t>(b->getUserIndex()), s.generation};
+            pose.userData = s.desc.userData;
+            ReadPose(s, pose.position, pose.rotation);
             if ((f & kFlagTouchesMover) || Moving(b)) {
                 s.stillTime = 0;
                 continue;
@@ -439,11 +449,16 @@ struct PhysicsWorld::Impl {
             const btScalar distance = travel.length();
             if (distance < 1e-6f)
                 continue;
+            if (distance <= 2 * s.minHalfExtent)
+                continue; // no thinner than that in any direction: the discrete test covers the path
             auto* shape = static_cast<btConvexShape*>(s.body->getCollisionShape());
             const btVector3 localDir = to.getBasis().transpose() * (travel / distance);
-            const btScalar width =
-                (shape->localGetSupportingVertex(localDir) - shape->localGetSupportingVertex(-localDir)).dot(localDir);
-            if (distance <= width)
+            if (localDir != s.widthDir) {
+                s.widthDir = localDir;
+                s.width = (shape->localGetSupportingVertex(localDir) - shape->localGetSupportingVertex(-localDir))
+                              .dot(localDir);
+            }
+            if (distance <= s.width)
                 continue; // the poses before and after touch: the discrete test covers the path
             btVector3 mn0, mx0, mn1, mx1;
             shape->getAabb(sweep.from, mn0, mx0);
@@ -612,6 +627,7 @@ struct PhysicsWorld::Impl {
         sweeps.clear();
         tracker.Clear();
         entries.clear();
+        movedPoses.clear();
     }
 };
 
@@ -947,7 +963,10 @@ void PhysicsWorld::SetPose(BodyId id, const Vec3& position, const Quat& rotation
         // casts before it see them where the last step left them.
         if (!s->desc.hasRigidbody || Impl::IsDynamic(s->desc))
             w.world->updateSingleAabb(b);
-        w.MarkDisturbed(*s);
+        // A trigger holds no contacts, so nothing rests on it (one that just
+        // became a trigger was marked by SetTrigger).
+        if (!s->desc.isTrigger)
+            w.MarkDisturbed(*s);
     }
 }
 
@@ -1088,6 +1107,7 @@ void PhysicsWorld::Step(float dt) {
     }
     w.Flush();
     w.entries.clear();
+    w.movedPoses.clear();
     w.tracker.BeginStep();
     w.WakeAroundDisturbed();
     if (w.triggersInWorld > 0)
@@ -1107,6 +1127,7 @@ void PhysicsWorld::Step(float dt) {
 }
 
 const std::vector<TriggerEnter>& PhysicsWorld::TriggerEnters() const { return m_impl->entries; }
+const std::vector<BodyPose>& PhysicsWorld::MovedBodies() const { return m_impl->movedPoses; }
 
 
 std::optional<RayHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,

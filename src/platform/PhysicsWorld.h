@@ -121,6 +121,14 @@ struct TriggerEnter {
     uint64_t otherUser = 0;
 };
 
+/// Where a dynamic body ended a step.
+struct BodyPose {
+    BodyId body;
+    uint64_t userData = 0;
+    Vec3 position{0, 0, 0};
+    Quat rotation{1, 0, 0, 0};
+};
+
 struct RayHit {
     Vec3 point{0, 0, 0};
     Vec3 normal{0, 0, 0};
@@ -208,6 +216,10 @@ public:
     void Step(float dt);
     /// Trigger entries of the last Step, in a stable order.
     const std::vector<TriggerEnter>& TriggerEnters() const;
+    /// The dynamic bodies the last Step moved (the awake ones, including those
+    /// that fell asleep at its end), with their poses; sleeping bodies are not
+    /// listed. Valid until the next Step or Reset.
+    const std::vector<BodyPose>& MovedBodies() const;
 
     /// Nearest hit along the ray, or nothing. layerMask selects layers by bit.
     std::optional<RayHit> Raycast(const Vec3& origin, const Vec3& direction,

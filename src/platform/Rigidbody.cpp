@@ -17,24 +17,13 @@ Collider* Rigidbody::BodyCollider() const {
     GameObject* o = GetGameObject();
     if (!o) return nullptr;
     for (auto& c : o->Components())
-        if (auto* col = dynamic_cast<Collider*>(c.get()); col && !col->IsDestroyed()) return col;
+        if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->m_body) return col;
     return nullptr;
 }
 
-void Rigidbody::ApplyToColliders(bool attached) {
-    Collider* c = BodyCollider();
-    if (!c || !c->m_body) return;
-    if (attached) {
-        // Rebuild so the body carries the current settings.
-        c->Refresh();
-    } else {
-        W().SetHasRigidbody(c->m_body, false);
-    }
-}
-
-void Rigidbody::OnEnable() { ApplyToColliders(true); }
-void Rigidbody::OnDisable() { ApplyToColliders(false); }
-void Rigidbody::OnDestroy() { ApplyToColliders(false); }
+void Rigidbody::OnEnable() { PhysicsSystem::Get().Rebind(GetGameObject()); }
+void Rigidbody::OnDisable() { PhysicsSystem::Get().Rebind(GetGameObject(), this); }
+void Rigidbody::OnDestroy() { PhysicsSystem::Get().Rebind(GetGameObject(), this); }
 
 #define DR_BODY_OR_RETURN(...)                                                                                \
     Collider* c = BodyCollider();                                                                             \

@@ -1,7 +1,10 @@
 #pragma once
-// Makes the colliders of its object dynamic or kinematic bodies. Kinematic
-// bodies follow their transform; dynamic ones are moved by the physics step.
-// Destroying the Rigidbody leaves the colliders as static (or trigger) colliders.
+// Makes the first collider of its object (the first with a body) a dynamic or
+// kinematic body. Kinematic bodies follow their transform; dynamic ones are
+// moved by the physics step and write their pose back. Disabling or
+// destroying the Rigidbody leaves the collider as a static (or trigger)
+// collider, keeping its body. The fields are read when the body is made;
+// change them at run time through the setters.
 #include "platform/Component.h"
 #include "platform/Math.h"
 
@@ -39,11 +42,9 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    /// The collider whose body carries this rigid body (the first on the object).
+    /// The collider whose body carries this rigid body (the first collider
+    /// with a body on the object), or null.
     Collider* BodyCollider() const;
-
-private:
-    void ApplyToColliders(bool attached);
 };
 
 } // namespace dr

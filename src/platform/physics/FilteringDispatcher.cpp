@@ -3,7 +3,13 @@
 #include "platform/physics/BodyFlags.h"
 #include "platform/physics/TriggerTracker.h"
 
+#include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
+#include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <LinearMath/btAabbUtil2.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 namespace dr::physics {
@@ -32,25 +38,67 @@ bool FilteringDispatcher::needsCollision(const btCollisionObject* body0, const b
     return body0->checkCollideWith(body1) && body1->checkCollideWith(body0);
 }
 
+namespace {
+
+bool BoundsOverlap(const btBroadphasePair& pair) {
+    const btBroadphaseProxy* a = pair.m_pProxy0;
+    const btBroadphaseProxy* b = pair.m_pProxy1;
+    return TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax);
+}
+
+/// Drops the contacts of a pair whose exact bounds parted (more than the
+/// contact-breaking distance apart: the narrow phase would drop them too).
+void DropContacts(btBroadphasePair& pair) {
+    if (!pair.m_algorithm)
+        return;
+    btManifoldArray manifolds;
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i)
+        if (manifolds[i]->getNumContacts() > 0)
+            manifolds[i]->clearManifold();
+}
+
+} // namespace
+
 void FilteringDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                                        const btDispatcherInfo& info) {
-    auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     const int fa = a->getUserIndex2();
     const int fb = b->getUserIndex2();
+    auto& self = static_cast<FilteringDispatcher&>(dispatcher);
     if (((fa | fb) & kFlagTrigger) == 0) {
-        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        // The broadphase pairs bodies by enlarged volumes; the exact bounds
+        // decide whether the narrow phase runs at all.
+        if (!self.needsCollision(a, b))
+            return;
+        if (!BoundsOverlap(pair)) {
+            DropContacts(pair);
+            return;
+        }
+        btCollisionObjectWrapper wrap0(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
+        btCollisionObjectWrapper wrap1(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
+        if (!pair.m_algorithm)
+            pair.m_algorithm = self.findAlgorithm(&wrap0, &wrap1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        if (!pair.m_algorithm)
+            return;
+        btManifoldResult result(&wrap0, &wrap1);
+        if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
+            pair.m_algorithm->processCollision(&wrap0, &wrap1, info, &result);
+        } else {
+            const btScalar toi = pair.m_algorithm->calculateTimeOfImpact(a, b, info, &result);
+            if (info.m_timeOfImpact > toi)
+                const_cast<btDispatcherInfo&>(info).m_timeOfImpact = toi;
+        }
         return;
     }
-    auto& self = static_cast<FilteringDispatcher&>(dispatcher);
     if (!PairMatters(fa, fb))
         return;
     if (!a->isActive() && !b->isActive()) {
         self.m_tracker->RecordUntested(a, b);
         return;
     }
-    (void)info;
-    if (Overlap(a, b))
+    if (BoundsOverlap(pair) && Overlap(a, b))
         self.m_tracker->RecordOverlap(a, b);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/physics/BodyFlags.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <LinearMath/btTransformUtil.h>
 
 namespace dr::physics {
 
@@ -16,6 +17,30 @@ void TunedDynamicsWorld::calculateSimulationIslands() {
     if (m_beforeIslands)
         m_beforeIslands();
     btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
+void TunedDynamicsWorld::saveKinematicState(btScalar timeStep) {
+    if (timeStep == btScalar(0))
+        return;
+    const btScalar inv = btScalar(1) / timeStep;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (!body->isKinematicObject() || body->getActivationState() == ISLAND_SLEEPING)
+            continue;
+        const btTransform& from = body->getInterpolationWorldTransform();
+        const btTransform& to = body->getWorldTransform();
+        btVector3 linear = (to.getOrigin() - from.getOrigin()) * inv;
+        btVector3 angular(0, 0, 0);
+        const btMatrix3x3& a = from.getBasis();
+        const btMatrix3x3& b = to.getBasis();
+        if (!(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]))
+            btTransformUtil::calculateVelocity(from, to, timeStep, linear, angular);
+        body->setLinearVelocity(linear);
+        body->setAngularVelocity(angular);
+        body->setInterpolationLinearVelocity(linear);
+        body->setInterpolationAngularVelocity(angular);
+        body->setInterpolationWorldTransform(to);
+    }
 }
 
 void TunedDynamicsWorld::AddBody(btRigidBody* body, int group, int mask, bool moving) {

@@ -7,7 +7,8 @@
 //   moving-body list, so a body can switch between static and rigid without
 //   leaving the world;
 // - removal of many bodies in one batch: one pass over the pairs, one pass
-//   over the moving-body list, instead of several full scans per body.
+//   over the moving-body list, instead of several full scans per body;
+// - a cheaper kinematic-velocity pass.
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
 #include <functional>
@@ -41,6 +42,10 @@ public:
 
 protected:
     void calculateSimulationIslands() override;
+    /// Kinematic velocities from the moves since the last step, over the
+    /// moving-body list only (the base walks every collision object), and
+    /// without the rotation part for bodies that only translated.
+    void saveKinematicState(btScalar timeStep) override;
 
 private:
     BatchPairCache* m_pairCache;

@@ -1,0 +1,65 @@
+#include "platform/physics/PredictingBroadphase.h"
+
+#include "platform/physics/BodyFlags.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+
+namespace dr::physics {
+
+namespace {
+
+constexpr btScalar kMargin = btScalar(0.05); // the tree's own margin around a volume
+
+// The broadphase's stage lists (doubly linked through links[0] / links[1]).
+void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
+    item->links[0] = nullptr;
+    item->links[1] = list;
+    if (list)
+        list->links[0] = item;
+    list = item;
+}
+
+void ListRemove(btDbvtProxy* item, btDbvtProxy*& list) {
+    if (item->links[0])
+        item->links[0]->links[1] = item->links[1];
+    else
+        list = item->links[1];
+    if (item->links[1])
+        item->links[1]->links[0] = item->links[0];
+}
+
+} // namespace
+
+PredictingBroadphase::PredictingBroadphase(btOverlappingPairCache* pairCache) : btDbvtBroadphase(pairCache) {
+    m_deferedcollide = true; // one tree-against-tree pass per step, not one query per moved body
+}
+
+void PredictingBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                                   btDispatcher* dispatcher) {
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!m_deferedcollide || proxy->stage == STAGECOUNT || !(object->getUserIndex2() & kFlagKinematic)) {
+        btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+        return;
+    }
+    // A kinematic body in the dynamic set (the plain path moves one from the
+    // fixed set back into it).
+    const btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    ++m_updates_call;
+    if (!proxy->leaf->volume.Contain(aabb)) {
+        btDbvtVolume fat = aabb;
+        fat.Expand(btVector3(kMargin, kMargin, kMargin));
+        if (Intersect(proxy->leaf->volume, aabb))
+            fat.SignedExpand((aabbMin - proxy->m_aabbMin) * kStepsAhead); // moving on: reach ahead
+        m_sets[0].update(proxy->leaf, fat);                                 // else teleported
+        ++m_updates_done;
+        m_needcleanup = true;
+    }
+    ListRemove(proxy, m_stageRoots[proxy->stage]);
+    proxy->m_aabbMin = aabbMin;
+    proxy->m_aabbMax = aabbMax;
+    proxy->stage = m_stageCurrent;
+    ListAppend(proxy, m_stageRoots[m_stageCurrent]);
+}
+
+} // namespace dr::physics

@@ -1,0 +1,25 @@
+#pragma once
+// The dynamic-tree broadphase of a PhysicsWorld, with motion prediction for
+// kinematic bodies. A kinematic body moved through its pose every step (a
+// disc flying through gates, the pusher) would leave its slightly enlarged
+// tree volume nearly every step and be re-inserted into the tree each time.
+// Here its volume reaches ahead along its last motion by a few steps' worth,
+// so it is re-inserted only every few steps. Dynamic and static bodies keep
+// the plain behaviour. The volumes are only a pre-filter: the dispatcher tests
+// the exact bounds before any narrow-phase work.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+namespace dr::physics {
+
+class PredictingBroadphase : public btDbvtBroadphase {
+public:
+    /// Steps of the last motion a kinematic body's volume reaches ahead.
+    static constexpr float kStepsAhead = 4;
+
+    explicit PredictingBroadphase(btOverlappingPairCache* pairCache);
+
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+};
+
+} // namespace dr::physics
