@@ -1,0 +1,60 @@
+// The coin machine as it plays: the pusher shoves coins towards the open front
+// edge, and a coin that drops over it falls into the collector and is counted.
+#include "coinmachine/CoinCollector.h"
+#include "coinmachine/CoinDozerP.h"
+#include "course/CourseFixture.h"
+#include "platform/Rigidbody.h"
+
+namespace dr::test {
+namespace {
+
+class CoinMachineSceneTest : public CourseFixture {
+protected:
+    void SetUp() override {
+        CourseFixture::SetUp();
+        Assets::SetRoot(DR_TEST_ASSETS);
+        auto fragment = Assets::LoadScene("Scenes/CoinMachine");
+        ASSERT_TRUE(fragment);
+        ASSERT_TRUE(fragment->InstantiateScene(scene));
+        machine = CoinDozerP::Instance.Get();
+        collector = CoinCollector::Instance.Get();
+        ASSERT_TRUE(machine && machine->coinParent && collector);
+        coin = Assets::LoadTemplate("Prefabs/Coins/Small");
+        ASSERT_TRUE(coin);
+    }
+    /// A table coin as the machine restores one: dynamic, mass 2, tagged "Coin"
+    /// (the collector counts only those; a bonus coin is still tagged "Player").
+    Transform* Drop(Vec3 world) {
+        GameObject* c = Instantiate(coin.get(), world, math::kIdentity, machine->coinParent.Get());
+        c->SetTag("Coin");
+        c->GetComponent<Rigidbody>()->SetKinematic(false);
+        c->GetComponent<Rigidbody>()->SetMass(2);
+        return c->GetTransform();
+    }
+    CoinDozerP* machine = nullptr;
+    CoinCollector* collector = nullptr;
+    std::shared_ptr<const dr::Template> coin;
+};
+
+TEST_F(CoinMachineSceneTest, PusherShovesACoinTowardsTheFrontEdge) {
+    Transform* pusher = scene.Find("CoinMachine/Pusher")->GetTransform();
+    const Vec3 rest = pusher->GetPosition();
+    // Just in front of the pusher's face at rest (the pusher is 6 deep).
+    Transform* c = Drop(rest + Vec3{0, -0.6f, -3.6f});
+    const float z0 = c->GetPosition().z;
+    Seconds(3);
+    EXPECT_LT(c->GetPosition().z, z0 - 2.0f);
+    EXPECT_GT(c->GetPosition().y, -0.2f) << "still on the table";
+}
+
+TEST_F(CoinMachineSceneTest, CoinOverTheFrontEdgeFallsIntoTheCollectorAndCounts) {
+    Transform* front = scene.Find("CoinMachine/Collector")->GetTransform();
+    Drop(front->GetPosition() + Vec3{0, 5, 0});
+    Transform* onTable = Drop(machine->coinParent->GetPosition() + Vec3{0, 0.12f, 0});
+    Seconds(2);
+    EXPECT_EQ(collector->Collectedcoins, 1) << "the small coin's value, once";
+    EXPECT_GT(onTable->GetPosition().y, -0.2f);
+}
+
+} // namespace
+} // namespace dr::test
