@@ -1,22 +1,11 @@
 #pragma once
-#include "platform/Collider.h"
+#include "platform/AxialCollider.h"
 
 namespace dr {
 
-class CapsuleCollider final : public Collider {
+class CapsuleCollider final : public AxialCollider {
 public:
-    float radius = 0.5f;
-    float height = 2;
-    int direction = 1; ///< 0 x, 1 y, 2 z
-    ShapeDesc Shape() const override {
-        ShapeDesc s;
-        s.type = ShapeType::Capsule;
-        s.center = center;
-        s.radius = radius;
-        s.height = height;
-        s.direction = direction;
-        return s;
-    }
+    ShapeDesc Shape() const override { return AxialShape(ShapeType::Capsule); }
 };
 
 } // namespace dr

@@ -41,35 +41,31 @@ void Collider::Refresh() {
 
 using namespace dr;
 
+namespace {
+// The fields every collider type shares.
+template <class C>
+void ColliderFields(TypeBuilder<C>& t) {
+    t.Field("isTrigger", &C::isTrigger);
+    t.Field("center", &C::center);
+    t.Field("friction", &C::friction);
+    t.Field("bounciness", &C::bounciness);
+}
+template <class C>
+void AxialFields(TypeBuilder<C>& t) {
+    ColliderFields(t);
+    t.Field("radius", &C::radius);
+    t.Field("height", &C::height);
+    t.Field("direction", &C::direction);
+}
+} // namespace
+
 DR_COMPONENT(BoxCollider) {
-    t.Field("isTrigger", &BoxCollider::isTrigger);
-    t.Field("center", &BoxCollider::center);
-    t.Field("friction", &BoxCollider::friction);
-    t.Field("bounciness", &BoxCollider::bounciness);
+    ColliderFields(t);
     t.Field("size", &BoxCollider::size);
 }
 DR_COMPONENT(SphereCollider) {
-    t.Field("isTrigger", &SphereCollider::isTrigger);
-    t.Field("center", &SphereCollider::center);
-    t.Field("friction", &SphereCollider::friction);
-    t.Field("bounciness", &SphereCollider::bounciness);
+    ColliderFields(t);
     t.Field("radius", &SphereCollider::radius);
 }
-DR_COMPONENT(CapsuleCollider) {
-    t.Field("isTrigger", &CapsuleCollider::isTrigger);
-    t.Field("center", &CapsuleCollider::center);
-    t.Field("friction", &CapsuleCollider::friction);
-    t.Field("bounciness", &CapsuleCollider::bounciness);
-    t.Field("radius", &CapsuleCollider::radius);
-    t.Field("height", &CapsuleCollider::height);
-    t.Field("direction", &CapsuleCollider::direction);
-}
-DR_COMPONENT(CylinderCollider) {
-    t.Field("isTrigger", &CylinderCollider::isTrigger);
-    t.Field("center", &CylinderCollider::center);
-    t.Field("friction", &CylinderCollider::friction);
-    t.Field("bounciness", &CylinderCollider::bounciness);
-    t.Field("radius", &CylinderCollider::radius);
-    t.Field("height", &CylinderCollider::height);
-    t.Field("direction", &CylinderCollider::direction);
-}
+DR_COMPONENT(CapsuleCollider) { AxialFields(t); }
+DR_COMPONENT(CylinderCollider) { AxialFields(t); }
