@@ -2,6 +2,8 @@
 
 #include "platform/Log.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -24,22 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A fresh directory under /tmp, removed (permissions restored) at the end.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char pattern[] = "/tmp/dr-prefs-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) throw std::runtime_error("mkdtemp failed");
-        path = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, ec);
-        fs::remove_all(path, ec);
-    }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-};
+using test::TempDir;
 
 /// Records the engine's error lines and keeps them off the console.
 struct ErrorLines {

@@ -1,5 +1,7 @@
 #include "platform/TraceWriter.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,17 +20,7 @@ std::string ReadAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char pattern[] = "/tmp/dr-trace-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) path = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using test::TempDir;
 
 /// A small run: the clock is accumulated the way a frame loop does it.
 void TraceRun(TraceWriter& w) {
