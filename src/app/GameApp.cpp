@@ -229,6 +229,9 @@ int GameApp::Run() {
         }
     }
 
+    if (headless && opt.dumpFile.empty() && opt.traceFile.empty())
+        std::cerr << "discrelay: headless run ended after " << frame << " frames in state "
+                  << (lastState.empty() ? std::string("none") : lastState) << "\n";
     if (!opt.recordFile.empty()) {
         std::string error;
         if (!recorder.Write(opt.recordFile, error)) Log::EngineError(error);
