@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/physics/BatchPairCache.h"
 #include "platform/physics/BodyFlags.h"
+#include "platform/physics/CoinContactAlgorithm.h"
 #include "platform/physics/FilteringDispatcher.h"
 #include "platform/physics/PredictingBroadphase.h"
 #include "platform/physics/ShapeCache.h"
@@ -83,6 +84,7 @@ struct PhysicsWorld::Impl {
     TriggerTracker tracker;
     ShapeCache shapes;
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<CoinContactAlgorithm::CreateFunc> coinContacts;
     std::unique_ptr<BatchPairCache> pairCache;
     std::unique_ptr<PredictingBroadphase> broadphase;
     std::unique_ptr<FilteringDispatcher> dispatcher;
@@ -111,6 +113,8 @@ struct PhysicsWorld::Impl {
         pairCache = std::make_unique<BatchPairCache>();
         broadphase = std::make_unique<PredictingBroadphase>(pairCache.get());
         dispatcher = std::make_unique<FilteringDispatcher>(configuration.get(), &tracker);
+        coinContacts = std::make_unique<CoinContactAlgorithm::CreateFunc>(configuration.get());
+        CoinContactAlgorithm::Register(*dispatcher, *coinContacts);
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<TunedDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                      configuration.get(), pairCache.get());
@@ -125,6 +129,7 @@ struct PhysicsWorld::Impl {
         world.reset();
         solver.reset();
         dispatcher.reset();
+        coinContacts.reset();
         broadphase.reset();
         pairCache.reset();
         configuration.reset();

@@ -1,0 +1,53 @@
+#pragma once
+// Contact generation for thin cylinders (coins) in the poses a coin table is
+// made of:
+// - coin on coin with nearly parallel axes: stacked face on face (the overlap
+//   of the two discs, up to four points) or side by side, rim against rim (the
+//   shared stretch of the two side lines, two points);
+// - coin on a box face: lying flat (four points on the rim) or standing on its
+//   rim (two points).
+// Each case fills the whole manifold in one pass, where the general convex
+// solver adds about one point per step. Every other pose (tilted coins, coins
+// over a box edge, rim on rim corners) goes to the general convex solver, which
+// shares the same manifold.
+#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
+
+class btCollisionConfiguration;
+class btCollisionDispatcher;
+
+namespace dr::physics {
+
+class CoinContactAlgorithm : public btActivatingCollisionAlgorithm {
+public:
+    struct CreateFunc : btCollisionAlgorithmCreateFunc {
+        explicit CreateFunc(btCollisionConfiguration* configuration) : m_configuration(configuration) {}
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                       const btCollisionObjectWrapper* body0,
+                                                       const btCollisionObjectWrapper* body1) override;
+        btCollisionConfiguration* m_configuration;
+    };
+
+    /// Registers `func` for cylinder-cylinder and cylinder-box pairs.
+    static void Register(btCollisionDispatcher& dispatcher, CreateFunc& func);
+
+    CoinContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionConfiguration* configuration);
+    ~CoinContactAlgorithm() override;
+    CoinContactAlgorithm(const CoinContactAlgorithm&) = delete;
+    CoinContactAlgorithm& operator=(const CoinContactAlgorithm&) = delete;
+
+    void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                          const btDispatcherInfo& info, btManifoldResult* result) override;
+    btScalar calculateTimeOfImpact(btCollisionObject* body0, btCollisionObject* body1, const btDispatcherInfo& info,
+                                   btManifoldResult* result) override;
+    void getAllContactManifolds(btManifoldArray& manifolds) override;
+
+private:
+    btCollisionAlgorithm* General(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1);
+
+    btCollisionConfiguration* m_configuration;
+    btPersistentManifold* m_manifold = nullptr;
+    btCollisionAlgorithm* m_general = nullptr;
+};
+
+} // namespace dr::physics
