@@ -22,15 +22,14 @@ namespace {
 using namespace dr;
 
 void RegisterCoin(const char* path, int kind) {
-    const nlohmann::json json = {
-        {"name", "Coin"},
-        {"tag", "Player"},
-        {"scale", {1.5, 0.2, 1.5}},
-        {"components",
-         {{{"type", "FireBall"}},
-          {{"type", "Coinvalue"}, {"index", kind}, {"cValue", kind == 2 ? 10 : kind + 1}},
-          {{"type", "CylinderCollider"}, {"radius", 0.5}, {"height", 0.2}},
-          {{"type", "Rigidbody"}, {"isKinematic", true}}}}};
+    const nlohmann::json json = {{"name", "Coin"},
+                                 {"tag", "Player"},
+                                 {"scale", {1.5, 0.2, 1.5}},
+                                 {"components",
+                                  {{{"type", "FireBall"}},
+                                   {{"type", "Coinvalue"}, {"index", kind}, {"cValue", kind == 2 ? 10 : kind + 1}},
+                                   {{"type", "CylinderCollider"}, {"radius", 0.5}, {"height", 0.2}},
+                                   {{"type", "Rigidbody"}, {"isKinematic", true}}}}};
     std::string error;
     Assets::Override(path, Template::Parse(json, std::string(path) + ".json", error));
 }
@@ -102,7 +101,8 @@ void BM_DozerJson(benchmark::State& state) {
     dr::Random::Seed(11);
     std::vector<dr::Gtransform> records(static_cast<size_t>(state.range(0)));
     for (auto& r : records) {
-        r.position = dr::Vec3{dr::Random::Range(-4.0f, 4.0f), dr::Random::Range(0.0f, 1.5f), dr::Random::Range(-5.0f, 5.0f)};
+        r.position =
+            dr::Vec3{dr::Random::Range(-4.0f, 4.0f), dr::Random::Range(0.0f, 1.5f), dr::Random::Range(-5.0f, 5.0f)};
         r.rotation = dr::Vec3{dr::Random::Range(0.0f, 359.0f), dr::Random::Range(0.0f, 359.0f), 0};
     }
     for (auto _ : state) {

@@ -10,7 +10,7 @@
 namespace {
 
 class EmptyStep : public dr::Component {
-public:
+  public:
     int counter = 0;
     float speed = 1;
     dr::Ref<dr::GameObject> target;
@@ -36,8 +36,8 @@ static void BM_FrameDispatch(benchmark::State& state) {
     }
     scene.RunFrame(1.0f / 60.0f); // starts
     for (auto _ : state) scene.RunFrame(1.0f / 60.0f);
-    state.counters["ns_per_component"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * n * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_component"] = benchmark::Counter(static_cast<double>(state.iterations()) * n * 1e-9,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameDispatch)->Unit(benchmark::kMicrosecond);
 

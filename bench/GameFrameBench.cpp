@@ -16,7 +16,7 @@ namespace {
 
 /// Flies a disc along +z through the gate row and back to the start, as a volley does.
 class BenchDiscMover : public dr::Component {
-public:
+  public:
     float speed = 60;
     float startZ = 0, endZ = 200;
     void Update() override {
@@ -61,14 +61,16 @@ static void BM_GameFrame(benchmark::State& state) {
     for (int layer = 0; layer < 3 && coins < 1000; ++layer)
         for (int x = 0; x < 19 && coins < 1000; ++x)
             for (int z = 0; z < 20 && coins < 1000; ++z, ++coins) {
-                Vec3 p = origin + Vec3{-9.0f + x + (layer % 2) * 0.5f, 0.2f + 0.25f * layer, -10.0f + z + (layer % 2) * 0.5f};
+                Vec3 p = origin +
+                         Vec3{-9.0f + x + (layer % 2) * 0.5f, 0.2f + 0.25f * layer, -10.0f + z + (layer % 2) * 0.5f};
                 Instantiate(coin.get(), p, math::kIdentity, parent);
             }
     // A row of ten two-gate blocks well away from the level, and 500 discs crossing them.
     Transform* course = scene.CreateObject("BenchCourse")->GetTransform();
     for (int i = 0; i < 10; ++i) Instantiate(block.get(), Vec3{-60.0f, 0, 10.0f + 18.0f * i}, math::kIdentity, course);
     for (int i = 0; i < 500; ++i) {
-        GameObject* d = Instantiate(disc.get(), Vec3{-60.0f + (i % 10) * 0.5f - 2.5f, 3.0f, 0.4f * i}, math::kIdentity, course);
+        GameObject* d =
+            Instantiate(disc.get(), Vec3{-60.0f + (i % 10) * 0.5f - 2.5f, 3.0f, 0.4f * i}, math::kIdentity, course);
         d->AddComponent<BenchDiscMover>();
     }
     for (int i = 0; i < 120; ++i) scene.RunFrame(1.0f / 60.0f); // let the table settle

@@ -21,9 +21,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <random>
@@ -73,8 +73,7 @@ std::vector<Vec3> CoinPositions(int count, float halfWidth) {
         const float shiftZ = (layer % 2) * rowStep / 3.0f;
         for (int row = 0; static_cast<int>(out.size()) < count; ++row) {
             const float z = -8.4f + shiftZ + static_cast<float>(row) * rowStep;
-            if (z > kHalfDepth - 2 * kCoinRadius)
-                break;
+            if (z > kHalfDepth - 2 * kCoinRadius) break;
             const float x0 = -halfWidth + 0.55f + ((row % 2) ? pitch * 0.5f : 0.0f) + shiftX;
             for (float x = x0; x < halfWidth - 0.55f && static_cast<int>(out.size()) < count; x += pitch)
                 out.push_back({x, y, z});
@@ -85,8 +84,7 @@ std::vector<Vec3> CoinPositions(int count, float halfWidth) {
 
 /// A coin is lost if it left the table anywhere but over the front edge.
 bool LeftOverSideOrBack(const Vec3& p, float halfWidth) {
-    if (std::abs(p.x) > halfWidth + 0.3f || p.z < -kHalfDepth - 0.3f)
-        return true;
+    if (std::abs(p.x) > halfWidth + 0.3f || p.z < -kHalfDepth - 0.3f) return true;
     return p.y < -0.3f && p.z < kHalfDepth - 0.05f; // fell through the table
 }
 
@@ -156,8 +154,7 @@ struct OurTable {
         world.SetPose(pusher, {0, 0.51f, PusherZ(step)}, Quat{1, 0, 0, 0});
         world.Step(kDt);
         for (const TriggerEnter& e : world.TriggerEnters()) {
-            if (e.triggerBody != collector || e.otherUser == 0)
-                continue;
+            if (e.triggerBody != collector || e.otherUser == 0) continue;
             ++fellFront;
             const BodyId coin = coins[e.otherUser - 1];
             world.SetPose(coin, drop.Next(), Quat{1, 0, 0, 0});
@@ -170,7 +167,8 @@ struct OurTable {
             if (LeftOverSideOrBack(poses[i], hw)) {
                 ++lost;
                 if (std::getenv("DR_BENCH_DEBUG"))
-                    std::fprintf(stderr, "lost coin %zu at step %d: (%.2f, %.2f, %.2f)\n", i, step, poses[i].x, poses[i].y, poses[i].z);
+                    std::fprintf(stderr, "lost coin %zu at step %d: (%.2f, %.2f, %.2f)\n", i, step, poses[i].x,
+                                 poses[i].y, poses[i].z);
                 world.SetPose(coins[i], drop.Next(), Quat{1, 0, 0, 0});
                 world.SetVelocity(coins[i], {0, 0, 0});
             }
@@ -203,8 +201,7 @@ struct ReferenceTable {
 
     btRigidBody* Add(btCollisionShape* shape, float mass, const btVector3& at) {
         btVector3 inertia(0, 0, 0);
-        if (mass > 0)
-            shape->calculateLocalInertia(mass, inertia);
+        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
         info.m_startWorldTransform.setOrigin(at);
         info.m_friction = 0.6f;
@@ -224,14 +221,12 @@ struct ReferenceTable {
         pusher = Add(&pusherShape, 0, {0, 0.51f, PusherZ(0)});
         pusher->setCollisionFlags(pusher->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         pusher->setActivationState(DISABLE_DEACTIVATION);
-        for (const Vec3& at : CoinPositions(count, hw))
-            coins.push_back(Add(&coinShape, 1, {at.x, at.y, at.z}));
+        for (const Vec3& at : CoinPositions(count, hw)) coins.push_back(Add(&coinShape, 1, {at.x, at.y, at.z}));
     }
 
     size_t Awake() const {
         size_t n = 0;
-        for (const btRigidBody* coin : coins)
-            n += coin->isActive() ? 1 : 0;
+        for (const btRigidBody* coin : coins) n += coin->isActive() ? 1 : 0;
         return n;
     }
 
@@ -246,8 +241,7 @@ struct ReferenceTable {
             const Vec3 p{o.x(), o.y(), o.z()};
             const bool fell = p.y < -2 && p.z > kHalfDepth;
             const bool leftBadly = !fell && LeftOverSideOrBack(p, hw);
-            if (!fell && !leftBadly)
-                continue;
+            if (!fell && !leftBadly) continue;
             (fell ? fellFront : lost) += 1;
             const Vec3 to = drop.Next();
             coin->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(to.x, to.y, to.z)));
@@ -263,10 +257,8 @@ std::map<int, double>& ReferenceMs() {
     return ms;
 }
 
-template <class Table>
-double RunTable(benchmark::State& state, Table& table) {
-    for (int i = 0; i < kWarmupSteps; ++i)
-        table.Frame();
+template <class Table> double RunTable(benchmark::State& state, Table& table) {
+    for (int i = 0; i < kWarmupSteps; ++i) table.Frame();
     double seconds = 0, awake = 0;
     int steps = 0;
     for (auto _ : state) {
@@ -294,7 +286,12 @@ void BM_CoinTableReference(benchmark::State& state) {
     auto table = std::make_unique<ReferenceTable>(static_cast<int>(state.range(0)));
     ReferenceMs()[static_cast<int>(state.range(0))] = RunTable(state, *table);
 }
-BENCHMARK(BM_CoinTableReference)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(kMeasuredSteps)
+BENCHMARK(BM_CoinTableReference)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(kMeasuredSteps)
     ->Unit(benchmark::kMillisecond);
 
 void BM_CoinTable(benchmark::State& state) {
@@ -303,11 +300,15 @@ void BM_CoinTable(benchmark::State& state) {
     const double ms = RunTable(state, *table);
     state.counters["awake"] = static_cast<double>(table->world.AwakeBodyCount());
     const auto ref = ReferenceMs().find(static_cast<int>(state.range(0)));
-    if (ref != ReferenceMs().end() && ref->second > 0)
-        state.counters["ratio_to_reference"] = ms / ref->second;
+    if (ref != ReferenceMs().end() && ref->second > 0) state.counters["ratio_to_reference"] = ms / ref->second;
     Log::SetConsole(true);
 }
-BENCHMARK(BM_CoinTable)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(kMeasuredSteps)
+BENCHMARK(BM_CoinTable)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(kMeasuredSteps)
     ->Unit(benchmark::kMillisecond);
 
 // --- disc volley ---------------------------------------------------------------------
@@ -362,12 +363,10 @@ void BM_DiscVolley(benchmark::State& state) {
         }
         world.Step(kDt);
         size_t n = 0;
-        for (const TriggerEnter& e : world.TriggerEnters())
-            n += world.IsValid(e.otherBody) ? 1 : 0;
+        for (const TriggerEnter& e : world.TriggerEnters()) n += world.IsValid(e.otherBody) ? 1 : 0;
         return n;
     };
-    for (int i = 0; i < 20; ++i)
-        frame();
+    for (int i = 0; i < 20; ++i) frame();
     double seconds = 0;
     size_t entries = 0;
     int frames = 0;
@@ -399,8 +398,7 @@ void BM_BodyChurn(benchmark::State& state) {
         d.hasRigidbody = true;
         world.CreateBody(d);
     }
-    for (int i = 0; i < 50; ++i)
-        world.Step(kDt);
+    for (int i = 0; i < 50; ++i) world.Step(kDt);
     std::vector<BodyId> made(1000);
     double seconds = 0;
     int frames = 0;
@@ -415,8 +413,7 @@ void BM_BodyChurn(benchmark::State& state) {
             d.hasRigidbody = (i % 4) != 0;
             made[static_cast<size_t>(i)] = world.CreateBody(d);
         }
-        for (BodyId id : made)
-            world.Destroy(id);
+        for (BodyId id : made) world.Destroy(id);
         world.FlushPending();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++frames;
@@ -517,11 +514,9 @@ void BM_PhysicsSystemStep(benchmark::State& state) {
             const auto start = std::chrono::steady_clock::now();
             move(dt);
             physics.FixedStep(dt);
-            if (timing)
-                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (timing) seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
-        for (int i = 0; i < kWarmupSteps; ++i)
-            scene.RunFrame(kDt);
+        for (int i = 0; i < kWarmupSteps; ++i) scene.RunFrame(kDt);
         const size_t awake = physics.World().AwakeBodyCount();
         timing = true;
         int frames = 0;

@@ -43,8 +43,10 @@ Mat4 Trs(const Vec3& p, const Quat& r, const Vec3& s) {
 void PlaceDiscs(RenderFrame& frame, std::size_t firstDisc, float t) {
     for (std::size_t i = 0; i < 500; ++i) {
         const float k = static_cast<float>(i);
-        const Vec3 p{std::sin(k * 0.37f + t) * 4.0f, 1.0f + std::fmod(k * 0.05f + t, 5.0f), 6.0f + std::cos(k * 0.21f) * 3.0f};
-        frame.meshes[firstDisc + i].model = Trs(p, math::Euler(90.0f, k * 7.0f + t * 30.0f, 0), Vec3{0.5f, 0.04f, 0.5f});
+        const Vec3 p{std::sin(k * 0.37f + t) * 4.0f, 1.0f + std::fmod(k * 0.05f + t, 5.0f),
+                     6.0f + std::cos(k * 0.21f) * 3.0f};
+        frame.meshes[firstDisc + i].model =
+            Trs(p, math::Euler(90.0f, k * 7.0f + t * 30.0f, 0), Vec3{0.5f, 0.04f, 0.5f});
     }
 }
 
@@ -182,7 +184,8 @@ struct BenchScene {
         GameObject* table = scene.CreateObject("Table");
         for (int i = 0; i < 1000; ++i) {
             GameObject* coin = scene.CreateObject("Coin", table->GetTransform());
-            coin->GetTransform()->SetLocalPosition({static_cast<float>(i % 40) * 0.3f - 6.0f, 0.05f + static_cast<float>(i / 400) * 0.1f,
+            coin->GetTransform()->SetLocalPosition({static_cast<float>(i % 40) * 0.3f - 6.0f,
+                                                    0.05f + static_cast<float>(i / 400) * 0.1f,
                                                     static_cast<float>((i / 40) % 10) * 0.3f - 2.0f});
             coin->GetTransform()->SetLocalScale({0.25f, 0.02f, 0.25f});
             mesh(coin, MeshType::Cylinder, {1.0f, 0.82f, 0.2f, 1});
@@ -197,14 +200,16 @@ struct BenchScene {
         }
         for (int i = 0; i < 20; ++i) {
             GameObject* o = scene.CreateObject("Label");
-            o->GetTransform()->SetPosition({static_cast<float>(i % 5) * 2.0f - 4.0f, 2.5f, static_cast<float>(i / 5) * 2.0f});
+            o->GetTransform()->SetPosition(
+                {static_cast<float>(i % 5) * 2.0f - 4.0f, 2.5f, static_cast<float>(i / 5) * 2.0f});
             TextLabel* label = o->AddComponent<TextLabel>();
             label->text = std::to_string(10 + i * 7);
             label->fontSize = 0.6f;
             label->faceCamera = true;
         }
         GameObject* aim = scene.CreateObject("Aim");
-        aim->AddComponent<LineRenderer>()->SetPositions({{0, 0.5f, -2}, {0.5f, 1.5f, 0}, {1.5f, 2.0f, 2}, {3, 1.8f, 4}});
+        aim->AddComponent<LineRenderer>()->SetPositions(
+            {{0, 0.5f, -2}, {0.5f, 1.5f, 0}, {1.5f, 2.0f, 2}, {3, 1.8f, 4}});
         GameObject* ui = scene.CreateObject("UI");
         ScreenRect* canvas = ui->AddComponent<ScreenRect>();
         canvas->anchorMin = {0, 0};
@@ -225,7 +230,8 @@ struct BenchScene {
     void MoveDiscs(float t) {
         for (std::size_t i = 0; i < discs.size(); ++i) {
             const float k = static_cast<float>(i);
-            discs[i]->SetPositionAndRotation({std::sin(k * 0.37f + t) * 4.0f, 1.0f + std::fmod(k * 0.05f + t, 5.0f), 6.0f + std::cos(k * 0.21f) * 3.0f},
+            discs[i]->SetPositionAndRotation({std::sin(k * 0.37f + t) * 4.0f, 1.0f + std::fmod(k * 0.05f + t, 5.0f),
+                                              6.0f + std::cos(k * 0.21f) * 3.0f},
                                              math::Euler(90.0f, k * 7.0f + t * 30.0f, 0));
         }
     }

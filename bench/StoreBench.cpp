@@ -29,8 +29,7 @@ struct BenchStore {
 void BM_PrefsWriteInt(benchmark::State& state) {
     BenchStore b(state);
     int value = 0;
-    for (auto _ : state)
-        b.store.SetInt("TotalCoins", ++value);
+    for (auto _ : state) b.store.SetInt("TotalCoins", ++value);
     if (!b.store.Persistent()) state.SkipWithError("the store degraded to memory");
 }
 BENCHMARK(BM_PrefsWriteInt)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
@@ -38,8 +37,7 @@ BENCHMARK(BM_PrefsWriteInt)->Unit(benchmark::kMicrosecond)->Repetitions(9)->Repo
 void BM_PrefsReadInt(benchmark::State& state) {
     BenchStore b(state);
     b.store.SetInt("CurrentLevelIndex", 3);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(b.store.GetInt("CurrentLevelIndex", 1));
+    for (auto _ : state) benchmark::DoNotOptimize(b.store.GetInt("CurrentLevelIndex", 1));
 }
 BENCHMARK(BM_PrefsReadInt)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

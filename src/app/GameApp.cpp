@@ -70,7 +70,8 @@ int GameApp::Run() {
         if (tracing) trace.Write(Time::frameCount, Time::unscaledTime, fields);
     };
     Log::SetSink([&](LogLevel level, std::string_view text) {
-        traceLine({{"kind", "log"}, {"level", level == LogLevel::Error ? "error" : "info"}, {"text", std::string(text)}});
+        traceLine(
+            {{"kind", "log"}, {"level", level == LogLevel::Error ? "error" : "info"}, {"text", std::string(text)}});
     });
 
     DataDirectory::Result dir = DataDirectory::Resolve(opt.dataDir);
@@ -80,10 +81,10 @@ int GameApp::Run() {
         Prefs::Store().Open(dir.path);
         AnalyticsReporter::Get().SetDataDir(dir.path);
     }
-    AnalyticsReporter::Get().SetObserver([&](const nlohmann::ordered_json& e) {
-        traceLine(e);
+    AnalyticsReporter::Get().SetObserver([&](const nlohmann::ordered_json& e) { traceLine(e); });
+    Haptics::Get().SetObserver([&](HapticType type) {
+        traceLine({{"kind", "haptic"}, {"type", Haptics::TypeName(type)}});
     });
-    Haptics::Get().SetObserver([&](HapticType type) { traceLine({{"kind", "haptic"}, {"type", Haptics::TypeName(type)}}); });
 
     // Headless runs have no device to shake; impacts are still counted and traced.
     if (headless) Haptics::Get().SetBackend(nullptr);

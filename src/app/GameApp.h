@@ -6,12 +6,12 @@
 namespace dr {
 
 class GameApp {
-public:
+  public:
     explicit GameApp(RunnerOptions options) : m_options(std::move(options)) {}
     /// Returns the process exit code.
     int Run();
 
-private:
+  private:
     RunnerOptions m_options;
 };
 

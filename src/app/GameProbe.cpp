@@ -44,8 +44,7 @@ void GameProbe::AfterSceneLoad(const RunnerOptions& options) {
 }
 
 namespace {
-template <class T>
-nlohmann::json Texts(const std::vector<Ref<T>>& labels) {
+template <class T> nlohmann::json Texts(const std::vector<Ref<T>>& labels) {
     nlohmann::json out = nlohmann::json::array();
     for (const auto& l : labels) out.push_back(l ? l->GetText() : std::string());
     return out;

@@ -11,7 +11,7 @@ namespace dr {
 struct RunnerOptions;
 
 class GameProbe {
-public:
+  public:
     /// Name of the match state ("START", "PLAYING", ...), or empty before the scene has one.
     static std::string StateName();
     /// True once the level has ended (game over or win) in this scene.

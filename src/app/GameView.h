@@ -12,7 +12,7 @@ class PointerInput;
 class ReplayRecorder;
 
 class GameView {
-public:
+  public:
     virtual ~GameView() = default;
     /// Opens the window or offscreen surface. False when no display can be had.
     virtual bool Open(int width, int height, bool headless) = 0;

@@ -9,9 +9,7 @@
 
 namespace dr {
 
-std::unique_ptr<GameView> MakeGameView() {
-    return std::make_unique<SceneGameView>();
-}
+std::unique_ptr<GameView> MakeGameView() { return std::make_unique<SceneGameView>(); }
 
 bool SceneGameView::Open(int width, int height, bool headless) {
     m_width = width;
@@ -127,9 +125,8 @@ void SceneGameView::Present() {
 
 std::string SceneGameView::Describe() const {
     if (!m_ready) return m_headless ? "headless (drawing on demand)" : "no drawing";
-    return std::string(Window::BackendName(m_window.GetBackend())) + " " +
-           std::to_string(m_window.DrawableWidth()) + "x" + std::to_string(m_window.DrawableHeight()) + " (" +
-           m_window.GlRenderer() + ")";
+    return std::string(Window::BackendName(m_window.GetBackend())) + " " + std::to_string(m_window.DrawableWidth()) +
+           "x" + std::to_string(m_window.DrawableHeight()) + " (" + m_window.GlRenderer() + ")";
 }
 
 } // namespace dr

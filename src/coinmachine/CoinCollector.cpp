@@ -36,7 +36,8 @@ void CoinCollector::OnTriggerEnter(Collider* other) {
     Destroy(coin);
     if (ScoreManager* wallet = ScoreManager::Instance.Get()) wallet->DisplayCoinScreens = Collectedcoins;
     if (UiManager* ui = UiManager::Instance.Get()) ui->UpdateCointxtScreen(Collectedcoins);
-    if (EffectManager* fx = EffectManager::Instance.Get()) fx->ExecuteTextUpEffect(at, index, "+" + std::to_string(cValue));
+    if (EffectManager* fx = EffectManager::Instance.Get())
+        fx->ExecuteTextUpEffect(at, index, "+" + std::to_string(cValue));
     if (HapticManager* haptics = HapticManager::Instance.Get()) haptics->RigidHaptic();
 }
 

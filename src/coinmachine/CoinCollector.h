@@ -7,7 +7,7 @@
 namespace dr {
 
 class CoinCollector : public Component {
-public:
+  public:
     static inline Ref<CoinCollector> Instance;
 
     /// Sum of the values of the coins collected since the scene was loaded.

@@ -25,7 +25,7 @@ namespace dr {
 class Transform;
 
 class CoinDozerP : public Component {
-public:
+  public:
     static inline Ref<CoinDozerP> Instance;
 
     /// Parent of every coin lying on the table.
@@ -67,7 +67,7 @@ public:
     /// One float in the stored number form.
     static void AppendFloat(std::string& out, float value);
 
-private:
+  private:
     int m_paidCoins = 0;
 };
 

@@ -7,7 +7,7 @@
 namespace dr {
 
 class ScoreManager : public Component {
-public:
+  public:
     static inline Ref<ScoreManager> Instance;
 
     /// The stored total as read at the start of the match.

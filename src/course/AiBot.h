@@ -19,7 +19,7 @@ class Rigidbody;
 class Transform;
 
 class AiBot : public Component {
-public:
+  public:
     Ref<Animator> pAnimator;
     /// 1 = wandering; any other value stands still.
     int botTypeIndex = 0;
@@ -49,7 +49,7 @@ public:
     /// The running walk, if any.
     SequenceHandle WalkHandle() const { return CRMove; }
 
-private:
+  private:
     SequenceHandle CRMove;
 };
 

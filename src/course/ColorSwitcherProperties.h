@@ -9,7 +9,7 @@ namespace dr {
 class ParticleSystem;
 
 class ColorSwitcherProperties : public Component {
-public:
+  public:
     ObjectColor myColor = ObjectColor::COLOR1;
     Ref<ParticleSystem> myParticle;
 

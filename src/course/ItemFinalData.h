@@ -9,7 +9,7 @@ namespace dr {
 class TextLabel;
 
 class ItemFinalData : public Component {
-public:
+  public:
     /// The first final block loaded; nothing else reads it.
     static inline Ref<ItemFinalData> Instance;
 

@@ -10,7 +10,7 @@ namespace dr {
 class TextLabel;
 
 class ItemObstacle : public Component {
-public:
+  public:
     /// Discs still needed to clear the obstacle.
     int Amount = 0;
     Ref<TextLabel> Amounttxt;

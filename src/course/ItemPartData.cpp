@@ -25,20 +25,32 @@ DR_COMPONENT(ItemPartData) {
 std::string ItemPartData::LabelText(ItemOperatoin operation, int amount) {
     const char* sign = "";
     switch (operation) {
-    case ItemOperatoin::ADD: sign = "+"; break;
-    case ItemOperatoin::SUB: sign = "-"; break;
-    case ItemOperatoin::MUL: sign = "X"; break;
-    case ItemOperatoin::DIV: sign = "/"; break;
+    case ItemOperatoin::ADD:
+        sign = "+";
+        break;
+    case ItemOperatoin::SUB:
+        sign = "-";
+        break;
+    case ItemOperatoin::MUL:
+        sign = "X";
+        break;
+    case ItemOperatoin::DIV:
+        sign = "/";
+        break;
     }
     return sign + std::to_string(amount);
 }
 
 int ItemPartData::OperationCode(ItemOperatoin operation) {
     switch (operation) {
-    case ItemOperatoin::ADD: return 1;
-    case ItemOperatoin::SUB: return 2;
-    case ItemOperatoin::MUL: return 3;
-    case ItemOperatoin::DIV: return 4;
+    case ItemOperatoin::ADD:
+        return 1;
+    case ItemOperatoin::SUB:
+        return 2;
+    case ItemOperatoin::MUL:
+        return 3;
+    case ItemOperatoin::DIV:
+        return 4;
     }
     return 0;
 }

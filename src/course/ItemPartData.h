@@ -13,7 +13,7 @@ class SpinnerBlock;
 class TextLabel;
 
 class ItemPartData : public Component {
-public:
+  public:
     /// The block this gate belongs to (several gates share one block).
     Ref<SpinnerBlock> Mainblock;
     ItemOperatoin opertaion = ItemOperatoin::ADD;

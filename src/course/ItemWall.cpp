@@ -33,8 +33,7 @@ void ItemWall::OnTriggerEnter(Collider* other) {
     FireBall* ball = coin->GetComponent<FireBall>();
     if (!ball) return;
     HammerController* launcher = HammerController::Instance.Get();
-    if (launcher)
-        std::erase_if(launcher->balls, [ball](const Ref<FireBall>& r) { return !r || r.Get() == ball; });
+    if (launcher) std::erase_if(launcher->balls, [ball](const Ref<FireBall>& r) { return !r || r.Get() == ball; });
     Destroy(coin);
     if (!isLast) Destroy(GetGameObject());
     if (ScoreManager* wallet = ScoreManager::Instance.Get()) wallet->CurrentMultiplier = MultiplierValue;

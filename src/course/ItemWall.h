@@ -12,7 +12,7 @@ namespace dr {
 class TextLabel;
 
 class ItemWall : public Component {
-public:
+  public:
     float MultiplierValue = 1;
     Ref<TextLabel> MultiplierText;
     /// The last wall of the lane: never broken.

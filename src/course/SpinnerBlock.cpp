@@ -150,7 +150,8 @@ void SpinnerBlock::SpawnDisc() {
         CurrentRowCount = 0;
         CurrentColumnCount = 0;
     }
-    const Vec3 at = nextPlayer->GetPosition() + launcher->BallYOffset + Vec3{0, launcher->YPos * static_cast<float>(i), 0};
+    const Vec3 at =
+        nextPlayer->GetPosition() + launcher->BallYOffset + Vec3{0, launcher->YPos * static_cast<float>(i), 0};
     Player* player = nextPlayer->GetComponent<Player>();
     Transform* discParent = player ? player->DiscParentTrans.Get() : nullptr;
     GameObject* clone = Instantiate(prefab.get(), at, prefab->RootRotation(), discParent);

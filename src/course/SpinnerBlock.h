@@ -22,7 +22,7 @@ class Transform;
 class TweenAnimation;
 
 class SpinnerBlock : public Component {
-public:
+  public:
     /// The pipe has been raised (runner mode).
     bool isSettale = false;
     /// Running total of the coin pile arithmetic.
@@ -86,7 +86,7 @@ public:
     /// The first spawned disc has been handed to the next player (tried once per block).
     bool IsDiscSet() const { return isdiscSet; }
 
-private:
+  private:
     /// Spawns one disc into the next player's pile; nothing when there is no next player.
     void SpawnDisc();
     void SpawnDiscs(int count);

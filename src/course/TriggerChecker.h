@@ -8,7 +8,7 @@ namespace dr {
 class AiBot;
 
 class TriggerChecker : public Component {
-public:
+  public:
     Ref<AiBot> myBot;
 
     void OnTriggerEnter(Collider* other) override;

@@ -9,7 +9,7 @@ namespace dr {
 class Transform;
 
 class WallCreator : public Component {
-public:
+  public:
     TemplateRef WallObjectPrefab;
     Ref<Transform> WallObjectParent;
     int CreateObjectCount = 10;

@@ -10,7 +10,7 @@ class Collider;
 class Rigidbody;
 
 class FireBall : public Component {
-public:
+  public:
     Ref<Rigidbody> rb;
     Ref<Collider> MC;
     /// A course piece has already counted this disc.

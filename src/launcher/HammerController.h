@@ -25,7 +25,7 @@ class Rigidbody;
 class SpinnerBlock;
 
 class HammerController : public Component {
-public:
+  public:
     static inline Ref<HammerController> Instance;
 
     Ref<Rigidbody> rb;
@@ -132,7 +132,7 @@ public:
     /// True while an IEStreatchIn waits.
     bool IsStreatchInRunning() const;
 
-private:
+  private:
     /// The end of a volley: flight off and, while PLAYING, the hand-over and the turn switch.
     void EndVolley(int lastIndex);
     void AimPivots(const Vec3& drag, const Vec3& p);

@@ -16,7 +16,7 @@ class TrajectoryPredictor;
 class Transform;
 
 class Player : public Component {
-public:
+  public:
     /// The hand: the first disc of a pile is parented here.
     Ref<Transform> HandParent;
     Ref<Transform> SkinParent;

@@ -5,12 +5,12 @@
 #include "launcher/Player.h"
 #include "match/LevelDetails.h"
 #include "platform/Animator.h"
+#include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Rigidbody.h"
-#include "platform/Camera.h"
 #include "platform/Scene.h"
 #include "platform/Template.h"
 #include "platform/TextLabel.h"
@@ -129,7 +129,8 @@ void GameManager::Update() {
     CameraAnimator* director = CameraAnimator::Instance.Get();
 
     if (director && hammer) {
-        if (Transform* t2 = director->CameraT2.Get()) t2->SetPosition(Vec3{0, 0, hammer->GetTransform()->GetPosition().z});
+        if (Transform* t2 = director->CameraT2.Get())
+            t2->SetPosition(Vec3{0, 0, hammer->GetTransform()->GetPosition().z});
     }
 
     if (currentGameState == GameStat::PLAYING && director) {
@@ -308,8 +309,10 @@ Sequence GameManager::SetupLastShot() {
     // Step 3 (0.35 s)
     details = LevelDetails::Instance.Get();
     if (details) {
-        if (details->MachineObjects.size() > 0 && details->MachineObjects[0]) details->MachineObjects[0]->SetActive(false);
-        if (details->MachineObjects.size() > 1 && details->MachineObjects[1]) details->MachineObjects[1]->SetActive(true);
+        if (details->MachineObjects.size() > 0 && details->MachineObjects[0])
+            details->MachineObjects[0]->SetActive(false);
+        if (details->MachineObjects.size() > 1 && details->MachineObjects[1])
+            details->MachineObjects[1]->SetActive(true);
     }
     const float totalcoin = static_cast<float>(LC + SC + MC);
     const float delay = 1.0f / totalcoin;
@@ -406,7 +409,8 @@ Sequence GameManager::MoveCoins(Ref<GameObject> go1, Vec3 newPos1, float delay) 
 // Scene-bound helpers
 
 void GameManager::FovSetUp(float mag) {
-    if (CameraAnimator* director = CameraAnimator::Instance.Get()) director->targetFov = mag / 80.0f + director->startFov;
+    if (CameraAnimator* director = CameraAnimator::Instance.Get())
+        director->targetFov = mag / 80.0f + director->startFov;
 }
 
 void GameManager::ZoomOut() {

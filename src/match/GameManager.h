@@ -20,10 +20,10 @@ class Rigidbody;
 class Transform;
 
 class GameManager : public Component {
-public:
+  public:
     /// The parabola of the coin hop. Pure helpers.
     class EMath {
-    public:
+      public:
         /// x (and z) lerp with t clamped to [0, 1]; y is the clamped lerp plus a bump
         /// b = (a - a * t) * 4 with a = height * t and the unclamped t.
         static Vec3 Parabola(const Vec3& start, const Vec3& end, float height, float t);
@@ -99,7 +99,7 @@ public:
     /// The press latch of the pointer routing (read-only view for tests and the runner).
     bool IsDown() const { return isDown; }
 
-private:
+  private:
     bool isDown = false;
 };
 

@@ -18,8 +18,7 @@ enum class GameStat : int {
     TRANSITION = 7,
 };
 
-template <>
-struct EnumNames<GameStat> {
+template <> struct EnumNames<GameStat> {
     static constexpr bool available = true;
     static const std::vector<std::string>& Names() {
         static const std::vector<std::string> names{"START",  "PLAYING",   "OVER",  "ANIMATIONEFFECT",

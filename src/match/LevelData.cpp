@@ -22,7 +22,8 @@ void LevelData::Awake() {
 
 void LevelData::DoSetUpExtraObjects() {
     if (currentBlockIndex < static_cast<int>(LevelSpinnerBlock.size())) {
-        if (SpinnerBlock* block = LevelSpinnerBlock[static_cast<size_t>(currentBlockIndex)].Get()) block->TurnOffExtra();
+        if (SpinnerBlock* block = LevelSpinnerBlock[static_cast<size_t>(currentBlockIndex)].Get())
+            block->TurnOffExtra();
         ++currentBlockIndex;
     }
 }

@@ -13,7 +13,7 @@ class GameObject;
 class SpinnerBlock;
 
 class LevelData : public Component {
-public:
+  public:
     static inline Ref<LevelData> Instance;
 
     std::vector<Ref<SpinnerBlock>> LevelSpinnerBlock;

@@ -13,7 +13,7 @@ class TextLabel;
 class Transform;
 
 class LevelDetails : public Component {
-public:
+  public:
     static inline Ref<LevelDetails> Instance;
 
     /// Player spots in throwing order.

@@ -75,7 +75,8 @@ void LevelManager::LoadLevel(int levelIndex) {
     std::shared_ptr<const Template> playerTemplate = playerPrefab.Get();
     for (const Ref<Transform>& spot : details->playerList) {
         if (!spot || !playerTemplate) continue;
-        GameObject* p = Instantiate(playerTemplate.get(), spot->GetPosition() + PlayerPosOffset, spot->GetRotation(), parent);
+        GameObject* p =
+            Instantiate(playerTemplate.get(), spot->GetPosition() + PlayerPosOffset, spot->GetRotation(), parent);
         if (p) gm->allPlayers.push_back(p->GetTransform());
     }
 
@@ -89,7 +90,8 @@ void LevelManager::LoadLevel(int levelIndex) {
     if (n > 0) {
         Transform* last = gm->allPlayers[static_cast<size_t>(n - 1)].Get();
         if (last) {
-            if (Transform* spot = details->LastCoinFirePosition.Get()) last->SetPosition(spot->GetPosition() + Vec3{0, 1, 0});
+            if (Transform* spot = details->LastCoinFirePosition.Get())
+                last->SetPosition(spot->GetPosition() + Vec3{0, 1, 0});
             if (Player* p = last->GetComponent<Player>())
                 if (Transform* holder = p->DiscParentTrans.Get()) holder->GetGameObject()->SetActive(false);
         }

@@ -16,7 +16,7 @@ class Template;
 class Transform;
 
 class LevelManager : public Component {
-public:
+  public:
     static inline Ref<LevelManager> Instance;
     /// When set, LoadLevel clones this template in place of "LevelsPrefab/Level<n>"
     /// (the runner's --level-file, tests that bring their own level).

@@ -5,7 +5,7 @@
 namespace dr {
 
 class SetPhysicsLayersMatrix : public Component {
-public:
+  public:
     void Awake() override;
 };
 

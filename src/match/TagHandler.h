@@ -6,7 +6,7 @@
 namespace dr {
 
 class TagHandler {
-public:
+  public:
     static inline const std::string PlayerTag = "Player";
     static inline const std::string WaterTag = "Water";
     static inline const std::string FloorTag = "Floor";
@@ -23,7 +23,7 @@ public:
 
 /// Class-wide flags the scene's configuration may carry. Nothing reads them.
 class Globals {
-public:
+  public:
     static inline bool test = false;
 };
 

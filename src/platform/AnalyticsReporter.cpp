@@ -14,8 +14,7 @@ AnalyticsReporter& AnalyticsReporter::Get() {
 }
 
 void AnalyticsReporter::SetDataDir(const std::string& dataDir) {
-    m_queuePath =
-        dataDir.empty() ? std::string{} : (std::filesystem::path(dataDir) / "analytics.jsonl").string();
+    m_queuePath = dataDir.empty() ? std::string{} : (std::filesystem::path(dataDir) / "analytics.jsonl").string();
     m_queueFailed = false;
 }
 
@@ -41,9 +40,9 @@ void AnalyticsReporter::Report(nlohmann::ordered_json event) {
     if (!m_queuePath.empty() && !m_queueFailed) {
         nlohmann::ordered_json queued = event;
         queued.erase("kind");
-        queued["time"] = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+        queued["time"] =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         std::ofstream out(m_queuePath, std::ios::binary | std::ios::app);
         if (out) out << queued.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         if (out) out.flush();

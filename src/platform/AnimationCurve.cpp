@@ -11,8 +11,8 @@ AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) {
 int AnimationCurve::AddKey(float time, float value) { return AddKey(Keyframe{time, value, 0, 0}); }
 
 int AnimationCurve::AddKey(const Keyframe& key) {
-    auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key.time,
-                               [](const Keyframe& k, float t) { return k.time < t; });
+    auto it =
+        std::lower_bound(m_keys.begin(), m_keys.end(), key.time, [](const Keyframe& k, float t) { return k.time < t; });
     if (it != m_keys.end() && it->time == key.time) return -1;
     it = m_keys.insert(it, key);
     return static_cast<int>(it - m_keys.begin());
@@ -22,8 +22,8 @@ float AnimationCurve::Evaluate(float time) const {
     if (m_keys.empty()) return 0;
     if (time <= m_keys.front().time) return m_keys.front().value;
     if (time >= m_keys.back().time) return m_keys.back().value;
-    auto it = std::upper_bound(m_keys.begin(), m_keys.end(), time,
-                               [](float t, const Keyframe& k) { return t < k.time; });
+    auto it =
+        std::upper_bound(m_keys.begin(), m_keys.end(), time, [](float t, const Keyframe& k) { return t < k.time; });
     const Keyframe& b = *it;
     const Keyframe& a = *(it - 1);
     const float span = b.time - a.time;

@@ -15,7 +15,7 @@ struct Keyframe {
 };
 
 class AnimationCurve {
-public:
+  public:
     AnimationCurve() = default;
     explicit AnimationCurve(std::vector<Keyframe> keys);
 
@@ -28,7 +28,7 @@ public:
     const std::vector<Keyframe>& Keys() const { return m_keys; }
     int Length() const { return static_cast<int>(m_keys.size()); }
 
-private:
+  private:
     std::vector<Keyframe> m_keys;
 };
 

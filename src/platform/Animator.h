@@ -21,7 +21,7 @@
 namespace dr {
 
 class Animator : public Component {
-public:
+  public:
     AnimatorController controller;
     float speed = 1;
 
@@ -71,7 +71,7 @@ public:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     struct Layer {
         int state = -1; // index into controller.states
         float time = 0; // seconds into the state

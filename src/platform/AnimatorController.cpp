@@ -45,7 +45,8 @@ AnimatorController& AnimatorController::AddParameter(std::string name, AnimatorP
 
 AnimatorController& AnimatorController::AddTransition(std::string from, std::string to, std::string trigger,
                                                       float duration, float exitTime) {
-    transitions.push_back(AnimatorTransitionDef{std::move(from), std::move(to), std::move(trigger), exitTime, duration});
+    transitions.push_back(
+        AnimatorTransitionDef{std::move(from), std::move(to), std::move(trigger), exitTime, duration});
     return *this;
 }
 

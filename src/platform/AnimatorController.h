@@ -27,8 +27,7 @@ namespace dr {
 
 enum class AnimatorParameterType { Float, Int, Bool, Trigger };
 
-template <>
-struct EnumNames<AnimatorParameterType> {
+template <> struct EnumNames<AnimatorParameterType> {
     static constexpr bool available = true;
     static const std::vector<std::string>& Names() {
         static const std::vector<std::string> names{"Float", "Int", "Bool", "Trigger"};
@@ -59,7 +58,7 @@ struct AnimatorTransitionDef {
 };
 
 class AnimatorController {
-public:
+  public:
     std::vector<AnimatorStateDef> states;
     std::vector<AnimatorParameterDef> parameters;
     std::vector<AnimatorTransitionDef> transitions;

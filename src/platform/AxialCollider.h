@@ -5,12 +5,12 @@
 namespace dr {
 
 class AxialCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;
     float height = 2;
     int direction = 1; ///< 0 x, 1 y, 2 z
 
-protected:
+  protected:
     ShapeDesc AxialShape(ShapeType type) const {
         ShapeDesc s;
         s.type = type;

@@ -4,7 +4,7 @@
 namespace dr {
 
 class BoxCollider final : public Collider {
-public:
+  public:
     Vec3 size{1, 1, 1};
     ShapeDesc Shape() const override {
         ShapeDesc s;

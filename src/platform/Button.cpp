@@ -26,8 +26,10 @@ bool Button::Press() {
     const std::string owner = GetGameObject() ? GetGameObject()->GetName() : std::string();
     bool called = false;
     if (Component* c = target.Get()) {
-        if (c->CallMethod(method)) called = true;
-        else Log::EngineError("Button \"" + owner + "\": its target has no method \"" + method + "\"");
+        if (c->CallMethod(method))
+            called = true;
+        else
+            Log::EngineError("Button \"" + owner + "\": its target has no method \"" + method + "\"");
     } else if (!method.empty() || m_listeners.empty()) {
         Log::EngineError("Button \"" + owner + "\": no target for \"" + method + "\"");
     }

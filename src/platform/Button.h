@@ -15,7 +15,7 @@ namespace dr {
 class Scene;
 
 class Button : public Component {
-public:
+  public:
     ~Button() override;
 
     Ref<Component> target;
@@ -43,7 +43,7 @@ public:
     /// HitTest then Press; false when nothing was hit.
     static bool PressAt(Scene& scene, Vec2 screenPixels);
 
-private:
+  private:
     std::vector<std::function<void()>> m_listeners;
     int m_pressCount = 0;
 };

@@ -51,8 +51,7 @@ void Camera::OnDisable() {
 float Camera::Aspect() const { return Screen::Aspect(); }
 
 Vec2 Camera::HalfExtents(float depth) const {
-    float halfHeight = orthographic ? orthographicSize
-                                    : depth * std::tan(fieldOfView * 0.5f * math::kDeg2Rad);
+    float halfHeight = orthographic ? orthographicSize : depth * std::tan(fieldOfView * 0.5f * math::kDeg2Rad);
     return {halfHeight * Aspect(), halfHeight};
 }
 

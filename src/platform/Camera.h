@@ -12,7 +12,7 @@
 namespace dr {
 
 class Camera : public Component {
-public:
+  public:
     float fieldOfView = 60;
     float nearClip = 0.3f;
     float farClip = 1000;
@@ -37,7 +37,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     /// Half extents of the view at distance 1 (perspective) or absolute (orthographic).
     Vec2 HalfExtents(float depth) const;
 };

@@ -24,7 +24,7 @@ struct StateCamera {
 };
 
 class CameraBrain : public Component {
-public:
+  public:
     std::vector<StateCamera> stateCameras;
     Ref<Animator> stateAnimator;
     /// Layer of the animator whose state selects the camera.
@@ -39,7 +39,7 @@ public:
 
     void LateUpdate() override;
 
-private:
+  private:
     VirtualCamera* ChooseLive() const;
     Ref<VirtualCamera> m_live;
     bool m_hasPose = false;

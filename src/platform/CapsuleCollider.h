@@ -4,7 +4,7 @@
 namespace dr {
 
 class CapsuleCollider final : public AxialCollider {
-public:
+  public:
     ShapeDesc Shape() const override { return AxialShape(ShapeType::Capsule); }
 };
 

@@ -43,15 +43,13 @@ using namespace dr;
 
 namespace {
 // The fields every collider type shares.
-template <class C>
-void ColliderFields(TypeBuilder<C>& t) {
+template <class C> void ColliderFields(TypeBuilder<C>& t) {
     t.Field("isTrigger", &C::isTrigger);
     t.Field("center", &C::center);
     t.Field("friction", &C::friction);
     t.Field("bounciness", &C::bounciness);
 }
-template <class C>
-void AxialFields(TypeBuilder<C>& t) {
+template <class C> void AxialFields(TypeBuilder<C>& t) {
     ColliderFields(t);
     t.Field("radius", &C::radius);
     t.Field("height", &C::height);

@@ -16,7 +16,7 @@ namespace dr {
 class Rigidbody;
 
 class Collider : public Component {
-public:
+  public:
     bool isTrigger = false;
     Vec3 center{0, 0, 0};
     float friction = 0.6f;
@@ -39,7 +39,7 @@ public:
     /// keeping it (its velocity and trigger overlaps).
     void Refresh();
 
-private:
+  private:
     friend class PhysicsSystem;
     friend class Rigidbody;
     BodyId m_body;

@@ -28,13 +28,12 @@ class Collider;
 struct TypeInfo;
 
 class Component : public Object {
-public:
+  public:
     ~Component() override;
 
     GameObject* GetGameObject() const { return m_object; }
     Transform* GetTransform() const;
-    template <class T>
-    T* GetComponent() const;
+    template <class T> T* GetComponent() const;
 
     bool IsEnabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
@@ -62,7 +61,7 @@ public:
     virtual void OnTriggerEnter(Collider* /*other*/) {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     friend class SequenceScheduler;

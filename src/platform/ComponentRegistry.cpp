@@ -53,7 +53,9 @@ const TypeInfo* ComponentRegistry::FindByTypeIndex(std::type_index t) {
     return it == d.byType.end() ? nullptr : Built(it->second);
 }
 
-const TypeInfo* ComponentRegistry::FindByInstance(const Component& c) { return FindByTypeIndex(std::type_index(typeid(c))); }
+const TypeInfo* ComponentRegistry::FindByInstance(const Component& c) {
+    return FindByTypeIndex(std::type_index(typeid(c)));
+}
 
 std::vector<const TypeInfo*> ComponentRegistry::All() {
     std::vector<const TypeInfo*> out;

@@ -42,12 +42,10 @@ struct TypeInfo {
     bool built = false;
 };
 
-template <class Owner>
-class FieldListBuilder {
-public:
+template <class Owner> class FieldListBuilder {
+  public:
     explicit FieldListBuilder(std::vector<FieldInfo>& fields) : m_fields(fields) {}
-    template <class F, class Base>
-    FieldListBuilder& Field(const char* name, F Base::*member) {
+    template <class F, class Base> FieldListBuilder& Field(const char* name, F Base::*member) {
         static_assert(std::is_base_of_v<Base, Owner>);
         m_fields.push_back(FieldInfo{
             name,
@@ -58,36 +56,31 @@ public:
         return *this;
     }
 
-private:
+  private:
     std::vector<FieldInfo>& m_fields;
 };
 
-template <class C>
-class TypeBuilder : public FieldListBuilder<C> {
-public:
+template <class C> class TypeBuilder : public FieldListBuilder<C> {
+  public:
     explicit TypeBuilder(TypeInfo& info) : FieldListBuilder<C>(info.fields), m_info(info) {}
-    template <class Base>
-    TypeBuilder& Method(const char* name, void (Base::*method)()) {
+    template <class Base> TypeBuilder& Method(const char* name, void (Base::*method)()) {
         m_info.methods[name] = [method](Component& c) { (static_cast<C&>(c).*method)(); };
         return *this;
     }
-    template <class Base>
-    TypeBuilder& DragMethod(const char* name, void (Base::*method)(Vec2)) {
+    template <class Base> TypeBuilder& DragMethod(const char* name, void (Base::*method)(Vec2)) {
         m_info.dragMethods[name] = [method](Component& c, Vec2 v) { (static_cast<C&>(c).*method)(v); };
         return *this;
     }
     /// Inherit the fields and methods registered for a base component type.
-    template <class Base>
-    TypeBuilder& Inherit();
+    template <class Base> TypeBuilder& Inherit();
 
-private:
+  private:
     TypeInfo& m_info;
 };
 
 class ComponentRegistry {
-public:
-    template <class C>
-    static bool Register(const char* name, void (*describe)(TypeBuilder<C>&)) {
+  public:
+    template <class C> static bool Register(const char* name, void (*describe)(TypeBuilder<C>&)) {
         TypeInfo& info = Add(name, std::type_index(typeid(C)));
         info.create = [] { return std::unique_ptr<Component>(new C()); };
         info.describe = [describe](TypeInfo& self) {
@@ -98,20 +91,15 @@ public:
     }
     static const TypeInfo* Find(const std::string& name);
     static const TypeInfo* FindByInstance(const Component& c);
-    template <class C>
-    static const TypeInfo* FindType() {
-        return FindByTypeIndex(std::type_index(typeid(C)));
-    }
+    template <class C> static const TypeInfo* FindType() { return FindByTypeIndex(std::type_index(typeid(C))); }
     static const TypeInfo* FindByTypeIndex(std::type_index t);
     static std::vector<const TypeInfo*> All();
 
-private:
+  private:
     static TypeInfo& Add(const char* name, std::type_index t);
 };
 
-template <class C>
-template <class Base>
-TypeBuilder<C>& TypeBuilder<C>::Inherit() {
+template <class C> template <class Base> TypeBuilder<C>& TypeBuilder<C>::Inherit() {
     if (const TypeInfo* base = ComponentRegistry::FindType<Base>()) {
         for (const FieldInfo& f : base->fields) m_info.fields.push_back(f);
         for (auto& [k, v] : base->methods) m_info.methods[k] = v;
@@ -121,8 +109,7 @@ TypeBuilder<C>& TypeBuilder<C>::Inherit() {
 }
 
 /// Field lists of plain records (configured inside components).
-template <class R>
-struct RecordInfo {
+template <class R> struct RecordInfo {
     static std::vector<FieldInfo>& Fields() {
         static std::vector<FieldInfo> fields;
         return fields;
@@ -130,16 +117,14 @@ struct RecordInfo {
     static inline const char* name = "record";
 };
 
-template <class R>
-bool RegisterRecord(const char* name, void (*describe)(FieldListBuilder<R>&)) {
+template <class R> bool RegisterRecord(const char* name, void (*describe)(FieldListBuilder<R>&)) {
     RecordInfo<R>::name = name;
     FieldListBuilder<R> b(RecordInfo<R>::Fields());
     describe(b);
     return true;
 }
 
-template <class R>
-bool ReadRecord(const nlohmann::json& v, R& out, LoadContext& ctx) {
+template <class R> bool ReadRecord(const nlohmann::json& v, R& out, LoadContext& ctx) {
     if (!v.is_object()) return ctx.Fail(std::string("expected an object for ") + RecordInfo<R>::name);
     auto& fields = RecordInfo<R>::Fields();
     for (auto it = v.begin(); it != v.end(); ++it) {
@@ -151,8 +136,7 @@ bool ReadRecord(const nlohmann::json& v, R& out, LoadContext& ctx) {
     }
     return true;
 }
-template <class R>
-nlohmann::json WriteRecord(const R& r) {
+template <class R> nlohmann::json WriteRecord(const R& r) {
     nlohmann::json j = nlohmann::json::object();
     for (auto& f : RecordInfo<R>::Fields()) j[f.name] = f.write(&r);
     return j;
@@ -160,13 +144,13 @@ nlohmann::json WriteRecord(const R& r) {
 
 } // namespace dr
 
-#define DR_COMPONENT(Type)                                                                                    \
-    static void DrDescribe_##Type(::dr::TypeBuilder<Type>& t);                                               \
-    [[maybe_unused]] static const bool kDrRegistered_##Type =                                                  \
-        ::dr::ComponentRegistry::Register<Type>(#Type, &DrDescribe_##Type);                                   \
+#define DR_COMPONENT(Type)                                                                                             \
+    static void DrDescribe_##Type(::dr::TypeBuilder<Type>& t);                                                         \
+    [[maybe_unused]] static const bool kDrRegistered_##Type =                                                          \
+        ::dr::ComponentRegistry::Register<Type>(#Type, &DrDescribe_##Type);                                            \
     static void DrDescribe_##Type([[maybe_unused]] ::dr::TypeBuilder<Type>& t)
 
-#define DR_RECORD(Type)                                                                                       \
-    static void DrDescribeRecord_##Type(::dr::FieldListBuilder<Type>& t);                                    \
+#define DR_RECORD(Type)                                                                                                \
+    static void DrDescribeRecord_##Type(::dr::FieldListBuilder<Type>& t);                                              \
     [[maybe_unused]] static const bool kDrRecord_##Type = ::dr::RegisterRecord<Type>(#Type, &DrDescribeRecord_##Type); \
     static void DrDescribeRecord_##Type([[maybe_unused]] ::dr::FieldListBuilder<Type>& t)

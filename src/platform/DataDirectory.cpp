@@ -48,16 +48,13 @@ std::string DataDirectory::Create(const std::string& dir) {
         current /= part;
         struct stat st {};
         if (::stat(current.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode))
-                return "data directory " + dir + ": " + current.string() + " is not a directory";
+            if (!S_ISDIR(st.st_mode)) return "data directory " + dir + ": " + current.string() + " is not a directory";
             continue;
         }
         if (errno != ENOENT)
-            return "data directory " + dir + ": cannot examine " + current.string() + ": " +
-                   std::strerror(errno);
+            return "data directory " + dir + ": cannot examine " + current.string() + ": " + std::strerror(errno);
         if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST)
-            return "data directory " + dir + ": cannot create " + current.string() + ": " +
-                   std::strerror(errno);
+            return "data directory " + dir + ": cannot create " + current.string() + ": " + std::strerror(errno);
     }
     return {};
 }

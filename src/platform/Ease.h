@@ -11,16 +11,36 @@ namespace dr {
 
 enum class Ease {
     Linear,
-    InQuad, OutQuad, InOutQuad,
-    InCubic, OutCubic, InOutCubic,
-    InQuart, OutQuart, InOutQuart,
-    InQuint, OutQuint, InOutQuint,
-    InSine, OutSine, InOutSine,
-    InExpo, OutExpo, InOutExpo,
-    InCirc, OutCirc, InOutCirc,
-    InBack, OutBack, InOutBack,
-    InElastic, OutElastic, InOutElastic,
-    InBounce, OutBounce, InOutBounce,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InQuart,
+    OutQuart,
+    InOutQuart,
+    InQuint,
+    OutQuint,
+    InOutQuint,
+    InSine,
+    OutSine,
+    InOutSine,
+    InExpo,
+    OutExpo,
+    InOutExpo,
+    InCirc,
+    OutCirc,
+    InOutCirc,
+    InBack,
+    OutBack,
+    InOutBack,
+    InElastic,
+    OutElastic,
+    InOutElastic,
+    InBounce,
+    OutBounce,
+    InOutBounce,
 };
 inline constexpr int kEaseCount = static_cast<int>(Ease::InOutBounce) + 1;
 
@@ -31,8 +51,7 @@ float EaseValue(Ease ease, float t);
 /// Name as templates write it ("OutQuad"); "?" for values out of range.
 const std::string& EaseName(Ease ease);
 
-template <>
-struct EnumNames<Ease> {
+template <> struct EnumNames<Ease> {
     static constexpr bool available = true;
     static const std::vector<std::string>& Names();
 };

@@ -43,19 +43,13 @@ struct LoadContext {
 
 /// Optional names for enum values in templates: specialise with a static
 /// `const std::vector<std::string>& Names()` listing names by value.
-template <class E>
-struct EnumNames {
-    static constexpr bool available = false;
-};
+template <class E> struct EnumNames { static constexpr bool available = false; };
 
-template <class R>
-bool ReadRecord(const nlohmann::json& v, R& out, LoadContext& ctx);
-template <class R>
-nlohmann::json WriteRecord(const R& r);
+template <class R> bool ReadRecord(const nlohmann::json& v, R& out, LoadContext& ctx);
+template <class R> nlohmann::json WriteRecord(const R& r);
 
 /// Types without a codec of their own are plain records registered with DR_RECORD.
-template <class T, class Enable = void>
-struct FieldCodec {
+template <class T, class Enable = void> struct FieldCodec {
     static bool Read(const nlohmann::json& v, T& out, LoadContext& ctx) { return ReadRecord(v, out, ctx); }
     static nlohmann::json Write(const T& r) { return WriteRecord(r); }
 };
@@ -71,8 +65,7 @@ nlohmann::json WriteRefPath(const Object* target);
 std::string ComponentTypeName(const Component* c);
 Component* FindComponentByTypeName(GameObject* o, const std::string& type);
 
-template <>
-struct FieldCodec<bool> {
+template <> struct FieldCodec<bool> {
     static bool Read(const nlohmann::json& v, bool& out, LoadContext& ctx) {
         if (v.is_boolean()) {
             out = v.get<bool>();
@@ -86,18 +79,15 @@ struct FieldCodec<bool> {
     }
     static nlohmann::json Write(bool v) { return v; }
 };
-template <>
-struct FieldCodec<int> {
+template <> struct FieldCodec<int> {
     static bool Read(const nlohmann::json& v, int& out, LoadContext& ctx) { return ReadInt(v, out, ctx); }
     static nlohmann::json Write(int v) { return v; }
 };
-template <>
-struct FieldCodec<float> {
+template <> struct FieldCodec<float> {
     static bool Read(const nlohmann::json& v, float& out, LoadContext& ctx) { return ReadFloat(v, out, ctx); }
     static nlohmann::json Write(float v) { return v; }
 };
-template <>
-struct FieldCodec<std::string> {
+template <> struct FieldCodec<std::string> {
     static bool Read(const nlohmann::json& v, std::string& out, LoadContext& ctx) {
         if (!v.is_string()) return ctx.Fail("expected a text");
         out = v.get<std::string>();
@@ -105,23 +95,19 @@ struct FieldCodec<std::string> {
     }
     static nlohmann::json Write(const std::string& v) { return v; }
 };
-template <>
-struct FieldCodec<Vec2> {
+template <> struct FieldCodec<Vec2> {
     static bool Read(const nlohmann::json& v, Vec2& out, LoadContext& ctx) { return ReadVec(v, &out.x, 2, ctx); }
     static nlohmann::json Write(const Vec2& v) { return {v.x, v.y}; }
 };
-template <>
-struct FieldCodec<Vec3> {
+template <> struct FieldCodec<Vec3> {
     static bool Read(const nlohmann::json& v, Vec3& out, LoadContext& ctx) { return ReadVec(v, &out.x, 3, ctx); }
     static nlohmann::json Write(const Vec3& v) { return {v.x, v.y, v.z}; }
 };
-template <>
-struct FieldCodec<Vec4> {
+template <> struct FieldCodec<Vec4> {
     static bool Read(const nlohmann::json& v, Vec4& out, LoadContext& ctx) { return ReadVec(v, &out.x, 4, ctx); }
     static nlohmann::json Write(const Vec4& v) { return {v.x, v.y, v.z, v.w}; }
 };
-template <>
-struct FieldCodec<Quat> {
+template <> struct FieldCodec<Quat> {
     static bool Read(const nlohmann::json& v, Quat& out, LoadContext& ctx) {
         Vec3 e;
         if (!ReadVec(v, &e.x, 3, ctx)) return false;
@@ -133,21 +119,18 @@ struct FieldCodec<Quat> {
         return {e.x, e.y, e.z};
     }
 };
-template <>
-struct FieldCodec<Color> {
+template <> struct FieldCodec<Color> {
     static bool Read(const nlohmann::json& v, Color& out, LoadContext& ctx) { return ReadColor(v, out, ctx); }
     static nlohmann::json Write(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 };
-template <>
-struct FieldCodec<TemplateRef> {
+template <> struct FieldCodec<TemplateRef> {
     static bool Read(const nlohmann::json& v, TemplateRef& out, LoadContext& ctx);
     static nlohmann::json Write(const TemplateRef& t) {
         return t.Path().empty() ? nlohmann::json(nullptr) : nlohmann::json(t.Path());
     }
 };
 
-template <class E>
-struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static bool Read(const nlohmann::json& v, E& out, LoadContext& ctx) {
         if constexpr (EnumNames<E>::available) {
             if (v.is_string()) {
@@ -168,8 +151,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static nlohmann::json Write(E e) { return static_cast<int>(e); }
 };
 
-template <class T>
-struct FieldCodec<Ref<T>> {
+template <class T> struct FieldCodec<Ref<T>> {
     static bool Read(const nlohmann::json& v, Ref<T>& out, LoadContext& ctx) {
         bool ok = true;
         GameObject* o = ReadObjectRef(v, ctx, ok);
@@ -183,27 +165,27 @@ struct FieldCodec<Ref<T>> {
         } else if constexpr (std::is_same_v<T, Transform>) {
             out = TransformOf(o);
         } else if constexpr (std::is_same_v<T, Component>) {
-            if (!v.contains("type") || !v["type"].is_string())
-                return ctx.Fail("a component reference needs \"type\"");
+            if (!v.contains("type") || !v["type"].is_string()) return ctx.Fail("a component reference needs \"type\"");
             Component* c = FindComponentByTypeName(o, v["type"].get<std::string>());
-            if (!c) return ctx.Fail("object \"" + v["ref"].get<std::string>() + "\" has no " + v["type"].get<std::string>());
+            if (!c)
+                return ctx.Fail("object \"" + v["ref"].get<std::string>() + "\" has no " +
+                                v["type"].get<std::string>());
             out = c;
         } else {
             T* c = GetComponentOf<T>(o);
-            if (!c) return ctx.Fail("object \"" + v["ref"].get<std::string>() + "\" has no component of the field's type");
+            if (!c)
+                return ctx.Fail("object \"" + v["ref"].get<std::string>() + "\" has no component of the field's type");
             out = c;
         }
         return true;
     }
     static nlohmann::json Write(const Ref<T>& r) { return WriteRefPath(r.Get()); }
 
-private:
-    template <class C>
-    static C* GetComponentOf(GameObject* o);
+  private:
+    template <class C> static C* GetComponentOf(GameObject* o);
 };
 
-template <class T>
-struct FieldCodec<std::vector<T>> {
+template <class T> struct FieldCodec<std::vector<T>> {
     static bool Read(const nlohmann::json& v, std::vector<T>& out, LoadContext& ctx) {
         if (!v.is_array()) return ctx.Fail("expected a list");
         out.clear();
@@ -228,9 +210,7 @@ struct FieldCodec<std::vector<T>> {
 #include "platform/GameObject.h"
 
 namespace dr {
-template <class T>
-template <class C>
-C* FieldCodec<Ref<T>>::GetComponentOf(GameObject* o) {
+template <class T> template <class C> C* FieldCodec<Ref<T>>::GetComponentOf(GameObject* o) {
     return o->GetComponent<C>();
 }
 } // namespace dr

@@ -117,8 +117,10 @@ void GameObject::MarkDestroyed() {
     for (size_t i = 0; i < m_components.size(); ++i) {
         Component* c = m_components[i].get();
         if (c->IsDestroyed()) continue;
-        if (wasActive) DeactivateComponent(c);
-        else if (c->m_sequenceCount > 0) SequenceScheduler::Get().StopAllOwnedBy(c);
+        if (wasActive)
+            DeactivateComponent(c);
+        else if (c->m_sequenceCount > 0)
+            SequenceScheduler::Get().StopAllOwnedBy(c);
         if (c->m_awoken) c->OnDestroy();
     }
     for (auto& c : m_components) c->ReleaseHandle();
@@ -134,9 +136,8 @@ std::vector<GameObject*> GameObject::ChildObjects() const {
 }
 
 void GameObject::RemoveDestroyedComponents() {
-    std::erase_if(m_components, [this](const std::unique_ptr<Component>& c) {
-        return c.get() != m_transform && c->IsDestroyed();
-    });
+    std::erase_if(m_components,
+                  [this](const std::unique_ptr<Component>& c) { return c.get() != m_transform && c->IsDestroyed(); });
 }
 
 } // namespace dr

@@ -17,7 +17,7 @@ class Scene;
 struct TypeInfo;
 
 class GameObject final : public Object {
-public:
+  public:
     GameObject(Scene* scene, std::string name);
     ~GameObject() override;
 
@@ -39,28 +39,23 @@ public:
     Transform* GetTransform() const { return m_transform; }
     Scene* GetScene() const { return m_scene; }
 
-    template <class T>
-    T* GetComponent() const {
+    template <class T> T* GetComponent() const {
         for (auto& c : m_components)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> GetComponents() const {
+    template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : m_components)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
         return out;
     }
     /// This object first, then its subtree depth first. Inactive ones only when asked.
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
 
     /// Adds a component; when the object is active, Awake and OnEnable run at once.
-    template <class T>
-    T* AddComponent() {
+    template <class T> T* AddComponent() {
         auto owned = std::make_unique<T>();
         T* raw = owned.get();
         Attach(std::move(owned), nullptr);
@@ -70,7 +65,7 @@ public:
     Component* AddComponent(const TypeInfo& type);
     const std::vector<std::unique_ptr<Component>>& Components() const { return m_components; }
 
-private:
+  private:
     friend class Scene;
     friend class Transform;
     friend class Component;
@@ -82,8 +77,7 @@ private:
     void DeactivateComponent(Component* c);
     void MarkDestroyed();
     void RemoveDestroyedComponents();
-    template <class T, class F>
-    void WalkSubtree(bool includeInactive, F&& f) const;
+    template <class T, class F> void WalkSubtree(bool includeInactive, F&& f) const;
     /// Live child objects in order.
     std::vector<GameObject*> ChildObjects() const;
 
@@ -103,22 +97,18 @@ private:
 #include "platform/Transform.h"
 
 namespace dr {
-template <class T>
-T* Component::GetComponent() const {
+template <class T> T* Component::GetComponent() const {
     return m_object ? m_object->template GetComponent<T>() : nullptr;
 }
-template <class T, class F>
-void GameObject::WalkSubtree(bool includeInactive, F&& f) const {
+template <class T, class F> void GameObject::WalkSubtree(bool includeInactive, F&& f) const {
     if (!includeInactive && !m_activeInHierarchy) return;
     for (auto& c : m_components)
         if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) {
             if (!f(t)) return;
         }
-    for (GameObject* child : ChildObjects())
-        child->template WalkSubtree<T>(includeInactive, f);
+    for (GameObject* child : ChildObjects()) child->template WalkSubtree<T>(includeInactive, f);
 }
-template <class T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const {
+template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) const {
     T* found = nullptr;
     WalkSubtree<T>(includeInactive, [&](T* t) {
         if (!found) found = t;
@@ -126,8 +116,7 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
     });
     return found;
 }
-template <class T>
-std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     WalkSubtree<T>(includeInactive, [&](T* t) {
         out.push_back(t);

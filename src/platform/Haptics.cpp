@@ -109,8 +109,7 @@ std::unique_ptr<Haptics::Backend> Haptics::SetBackend(std::unique_ptr<Backend> b
 
 nlohmann::json Haptics::CountsJson() const {
     nlohmann::json out = nlohmann::json::object();
-    for (HapticType t : {HapticType::Soft, HapticType::Light, HapticType::Rigid})
-        out[TypeName(t)] = Count(t);
+    for (HapticType t : {HapticType::Soft, HapticType::Light, HapticType::Rigid}) out[TypeName(t)] = Count(t);
     return out;
 }
 

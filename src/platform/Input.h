@@ -13,7 +13,7 @@
 namespace dr {
 
 class Input {
-public:
+  public:
     static PointerInput& Pointer();
     /// Button 0 is the primary pointer; other buttons read false.
     static bool GetMouseButtonDown(int button);

@@ -16,7 +16,7 @@ struct LegacyClip {
 };
 
 class LegacyAnimation : public Component {
-public:
+  public:
     std::vector<LegacyClip> clips;
     /// Clip played at Start when playAutomatically is set (empty: the first clip).
     std::string clip;
@@ -39,7 +39,7 @@ public:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     const LegacyClip* Find(const std::string& name) const;
     std::string m_current;
     float m_time = 0;

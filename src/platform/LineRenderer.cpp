@@ -18,7 +18,9 @@ DR_COMPONENT(LineRenderer) {
 // Out of line so that code using the type links this file and its registration.
 LineRenderer::~LineRenderer() = default;
 
-void LineRenderer::SetPositionCount(int count) { positions.resize(static_cast<size_t>(count < 0 ? 0 : count), Vec3{0, 0, 0}); }
+void LineRenderer::SetPositionCount(int count) {
+    positions.resize(static_cast<size_t>(count < 0 ? 0 : count), Vec3{0, 0, 0});
+}
 
 void LineRenderer::SetPosition(int index, Vec3 position) {
     if (index < 0 || index >= GetPositionCount()) {

@@ -9,7 +9,7 @@
 namespace dr {
 
 class LineRenderer : public Component {
-public:
+  public:
     ~LineRenderer() override;
 
     std::vector<Vec3> positions;

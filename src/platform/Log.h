@@ -11,7 +11,7 @@ namespace dr {
 enum class LogLevel { Info, Error };
 
 class Log {
-public:
+  public:
     static void Info(std::string_view text);
     static void Error(std::string_view text);
     static void Write(LogLevel level, std::string_view text);

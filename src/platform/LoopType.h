@@ -10,8 +10,7 @@ namespace dr {
 
 enum class LoopType { Restart, Yoyo, Incremental };
 
-template <>
-struct EnumNames<LoopType> {
+template <> struct EnumNames<LoopType> {
     static constexpr bool available = true;
     static const std::vector<std::string>& Names() {
         static const std::vector<std::string> names{"Restart", "Yoyo", "Incremental"};

@@ -13,8 +13,7 @@ namespace dr {
 
 enum class MeshType { Box, Sphere, Cylinder, Capsule, Plane, Cone, Quad };
 
-template <>
-struct EnumNames<MeshType> {
+template <> struct EnumNames<MeshType> {
     static constexpr bool available = true;
     static const std::vector<std::string>& Names() {
         static const std::vector<std::string> names{"Box", "Sphere", "Cylinder", "Capsule", "Plane", "Cone", "Quad"};
@@ -23,7 +22,7 @@ struct EnumNames<MeshType> {
 };
 
 class MeshRenderer : public Component {
-public:
+  public:
     ~MeshRenderer() override;
 
     MeshType mesh = MeshType::Box;

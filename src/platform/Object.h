@@ -22,7 +22,7 @@ class Object;
 
 /// Process-wide table of live objects. Index 0 is never used.
 class SlotTable {
-public:
+  public:
     static Handle Acquire(Object* object);
     /// The handle reads empty from now on.
     static void Release(Handle handle);
@@ -34,7 +34,7 @@ public:
     }
     static size_t LiveCount();
 
-private:
+  private:
     struct Slot {
         Object* object = nullptr;
         uint32_t generation = 1;
@@ -44,7 +44,7 @@ private:
 };
 
 class Object {
-public:
+  public:
     Object() : m_handle(SlotTable::Acquire(this)) {}
     virtual ~Object() { SlotTable::Release(m_handle); }
     Object(const Object&) = delete;
@@ -54,7 +54,7 @@ public:
     /// True once Destroy was carried out on it (references already read empty).
     bool IsDestroyed() const { return !m_handle; }
 
-protected:
+  protected:
     /// Makes every reference to this object read empty; the memory stays until
     /// the scene frees it at the end of the frame.
     void ReleaseHandle() {
@@ -62,7 +62,7 @@ protected:
         m_handle = Handle{};
     }
 
-private:
+  private:
     Handle m_handle;
 };
 

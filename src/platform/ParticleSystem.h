@@ -29,7 +29,7 @@ struct Particle {
 };
 
 class ParticleSystem : public Component {
-public:
+  public:
     bool playOnAwake = true;
     float duration = 1;
     bool loop = false;
@@ -65,7 +65,7 @@ public:
     void OnEnable() override;
     void Update() override;
 
-private:
+  private:
     float NextFloat();
     uint64_t m_rng = 1;
     std::vector<Particle> m_particles;

@@ -5,8 +5,8 @@
 
 namespace dr {
 
-bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
-                      uint32_t layerMask, bool hitTriggers) {
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, uint32_t layerMask,
+                      bool hitTriggers) {
     auto& sys = PhysicsSystem::Get();
     auto r = sys.World().Raycast(origin, direction, maxDistance, layerMask, hitTriggers);
     if (!r) return false;
@@ -23,7 +23,9 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
     PhysicsSystem::Get().World().SetLayerCollisionIgnored(a, b, ignore);
 }
-bool Physics::GetIgnoreLayerCollision(int a, int b) { return PhysicsSystem::Get().World().IsLayerCollisionIgnored(a, b); }
+bool Physics::GetIgnoreLayerCollision(int a, int b) {
+    return PhysicsSystem::Get().World().IsLayerCollisionIgnored(a, b);
+}
 Vec3 Physics::Gravity() { return PhysicsSystem::Get().World().GetGravity(); }
 void Physics::SetGravity(const Vec3& g) { PhysicsSystem::Get().World().SetGravity(g); }
 

@@ -19,7 +19,7 @@ struct RaycastHit {
 };
 
 class Physics {
-public:
+  public:
     static constexpr uint32_t kAllLayers = 0xffffffffu;
     /// Nearest hit along the ray on the layers of layerMask (bit n = layer n).
     static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,

@@ -31,7 +31,7 @@ class Scene;
 class Transform;
 
 class PhysicsSystem {
-public:
+  public:
     static PhysicsSystem& Get();
 
     PhysicsWorld& World() { return *m_world; }
@@ -56,7 +56,7 @@ public:
     static uint64_t UserOf(const Collider* c);
     static Collider* ColliderOf(uint64_t user);
 
-private:
+  private:
     PhysicsSystem();
     struct Entry {
         Collider* collider;

@@ -32,8 +32,7 @@ void Reject(const char* what, const std::string& detail) {
 }
 
 bool CheckVec(const char* what, const Vec3& v) {
-    if (math::IsFinite(v))
-        return true;
+    if (math::IsFinite(v)) return true;
     Reject(what, math::ToLogString(v));
     return false;
 }
@@ -137,8 +136,7 @@ struct PhysicsWorld::Impl {
 
     // --- slots ------------------------------------------------------------
     Slot* Find(BodyId id) {
-        if (!id || id.index >= slots.size())
-            return nullptr;
+        if (!id || id.index >= slots.size()) return nullptr;
         Slot& s = slots[id.index];
         return (s.alive && s.generation == id.generation) ? &s : nullptr;
     }
@@ -181,10 +179,8 @@ struct PhysicsWorld::Impl {
 
     int Flags(const Slot& s) const {
         int f = s.body->getUserIndex2() & (kFlagFrozen | kFlagDoomed | kFlagDisturbed | kFlagTouchesMover);
-        if (s.desc.isTrigger)
-            f |= kFlagTrigger;
-        if (s.desc.hasRigidbody)
-            f |= kFlagHasRigidbody | (s.desc.isKinematic ? kFlagKinematic : kFlagDynamic);
+        if (s.desc.isTrigger) f |= kFlagTrigger;
+        if (s.desc.hasRigidbody) f |= kFlagHasRigidbody | (s.desc.isKinematic ? kFlagKinematic : kFlagDynamic);
         return f;
     }
 
@@ -205,15 +201,14 @@ struct PhysicsWorld::Impl {
         } else {
             b->setMassProps(0, btVector3(0, 0, 0));
         }
-        int cf = b->getCollisionFlags() &
-                 ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
-                   btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        int cf =
+            b->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                                       btCollisionObject::CF_NO_CONTACT_RESPONSE);
         if (!s.desc.hasRigidbody)
             cf |= btCollisionObject::CF_STATIC_OBJECT;
         else if (s.desc.isKinematic)
             cf |= btCollisionObject::CF_KINEMATIC_OBJECT;
-        if (s.desc.isTrigger)
-            cf |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (s.desc.isTrigger) cf |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         b->setCollisionFlags(cf);
         b->updateInertiaTensor();
         b->setFlags(b->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -248,19 +243,15 @@ struct PhysicsWorld::Impl {
 
     void AddToWorld(Slot& s) {
         const int layer = s.desc.layer;
-        world->AddBody(s.body, static_cast<int>(1u << layer), static_cast<int>(layerRows[layer]),
-                       s.desc.hasRigidbody);
+        world->AddBody(s.body, static_cast<int>(1u << layer), static_cast<int>(layerRows[layer]), s.desc.hasRigidbody);
         s.inWorld = true;
         s.listed = s.desc.hasRigidbody;
-        if (s.desc.hasRigidbody && !(s.body->getUserIndex2() & kFlagFrozen))
-            s.body->forceActivationState(ACTIVE_TAG);
-        if (s.desc.isTrigger)
-            ++triggersInWorld;
+        if (s.desc.hasRigidbody && !(s.body->getUserIndex2() & kFlagFrozen)) s.body->forceActivationState(ACTIVE_TAG);
+        if (s.desc.isTrigger) ++triggersInWorld;
     }
 
     void MarkDisturbed(Slot& s) {
-        if (!s.inWorld || (s.body->getUserIndex2() & kFlagDisturbed))
-            return;
+        if (!s.inWorld || (s.body->getUserIndex2() & kFlagDisturbed)) return;
         s.body->setUserIndex2(s.body->getUserIndex2() | kFlagDisturbed);
         disturbed.push_back(static_cast<uint32_t>(&s - slots.data()));
     }
@@ -281,8 +272,7 @@ struct PhysicsWorld::Impl {
         btRigidBody* b = s.body;
         s.stillTime = 0;
         if (!(b->getUserIndex2() & kFlagFrozen)) {
-            if (s.desc.hasRigidbody)
-                b->activate(true);
+            if (s.desc.hasRigidbody) b->activate(true);
             return;
         }
         b->setUserIndex2(b->getUserIndex2() & ~kFlagFrozen);
@@ -307,61 +297,50 @@ struct PhysicsWorld::Impl {
         const int n = dispatcher->getNumManifolds();
         for (int i = 0; i < n; ++i) {
             btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-            if (m->getNumContacts() == 0)
-                continue;
+            if (m->getNumContacts() == 0) continue;
             auto* a = const_cast<btCollisionObject*>(m->getBody0());
             auto* b = const_cast<btCollisionObject*>(m->getBody1());
             const int fa = a->getUserIndex2();
             const int fb = b->getUserIndex2();
-            if (((fa | fb) & (kFlagFrozen | kFlagKinematic)) == 0 || ((fa | fb) & kFlagTrigger) != 0)
-                continue;
+            if (((fa | fb) & (kFlagFrozen | kFlagKinematic)) == 0 || ((fa | fb) & kFlagTrigger) != 0) continue;
             Touch(a, fa, b, fb);
             Touch(b, fb, a, fa);
         }
     }
 
     void Touch(btCollisionObject* actor, int fa, btCollisionObject* target, int ft) {
-        if (!(ft & kFlagDynamic))
-            return;
+        if (!(ft & kFlagDynamic)) return;
         const auto* mover = static_cast<const btRigidBody*>(actor);
         if (fa & kFlagKinematic) {
             const btVector3& v = mover->getLinearVelocity();
             const btVector3& w = mover->getAngularVelocity();
-            if (v.length2() + w.length2() <= 1e-10f)
-                return;
+            if (v.length2() + w.length2() <= 1e-10f) return;
             target->setUserIndex2(target->getUserIndex2() | kFlagTouchesMover);
         } else if (!(fa & kFlagDynamic) || (fa & kFlagFrozen) || !Moving(mover)) {
             return;
         }
-        if (ft & kFlagFrozen)
-            Unfreeze(SlotOf(target));
+        if (ft & kFlagFrozen) Unfreeze(SlotOf(target));
     }
 
     /// Bodies teleported or changed since the last step wake the frozen
     /// bodies they touched (whose support may be gone).
     void WakeAroundDisturbed() {
-        if (disturbed.empty())
-            return;
+        if (disturbed.empty()) return;
         const int n = dispatcher->getNumManifolds();
         for (int i = 0; i < n; ++i) {
             btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-            if (m->getNumContacts() == 0)
-                continue;
+            if (m->getNumContacts() == 0) continue;
             auto* a = const_cast<btCollisionObject*>(m->getBody0());
             auto* b = const_cast<btCollisionObject*>(m->getBody1());
             const int fa = a->getUserIndex2();
             const int fb = b->getUserIndex2();
-            if (((fa | fb) & kFlagDisturbed) == 0)
-                continue;
-            if ((fa & kFlagDisturbed) && (fb & kFlagFrozen))
-                Unfreeze(SlotOf(b));
-            if ((fb & kFlagDisturbed) && (fa & kFlagFrozen))
-                Unfreeze(SlotOf(a));
+            if (((fa | fb) & kFlagDisturbed) == 0) continue;
+            if ((fa & kFlagDisturbed) && (fb & kFlagFrozen)) Unfreeze(SlotOf(b));
+            if ((fb & kFlagDisturbed) && (fa & kFlagFrozen)) Unfreeze(SlotOf(a));
         }
         for (uint32_t index : disturbed) {
             Slot& s = slots[index];
-            if (s.alive)
-                s.body->setUserIndex2(s.body->getUserIndex2() & ~kFlagDisturbed);
+            if (s.alive) s.body->setUserIndex2(s.body->getUserIndex2() & ~kFlagDisturbed);
         }
         disturbed.clear();
     }
@@ -372,10 +351,8 @@ struct PhysicsWorld::Impl {
         for (int i = 0; i < list.size(); ++i) {
             btRigidBody* b = list[i];
             const int f = b->getUserIndex2();
-            if (f & kFlagTouchesMover)
-                b->setUserIndex2(f & ~kFlagTouchesMover);
-            if ((f & kFlagDynamic) == 0 || (f & kFlagFrozen) != 0 || !b->isActive())
-                continue;
+            if (f & kFlagTouchesMover) b->setUserIndex2(f & ~kFlagTouchesMover);
+            if ((f & kFlagDynamic) == 0 || (f & kFlagFrozen) != 0 || !b->isActive()) continue;
             Slot& s = SlotOf(b);
             BodyPose& pose = movedPoses.emplace_back();
             pose.body = {static_cast<uint32_t>(b->getUserIndex()), s.generation};
@@ -386,15 +363,13 @@ struct PhysicsWorld::Impl {
                 continue;
             }
             s.stillTime += dt;
-            if (s.stillTime >= needed)
-                Freeze(s);
+            if (s.stillTime >= needed) Freeze(s);
         }
     }
 
     // --- sweeps ---------------------------------------------------------------
     void NoteMove(Slot& s) {
-        if (!s.inWorld || s.moved)
-            return;
+        if (!s.inWorld || s.moved) return;
         s.moved = true;
         sweeps.push_back({static_cast<uint32_t>(&s - slots.data()), s.body->getWorldTransform()});
     }
@@ -405,12 +380,10 @@ struct PhysicsWorld::Impl {
         for (int i = 0; i < list.size(); ++i) {
             btRigidBody* b = list[i];
             const int f = b->getUserIndex2();
-            if ((f & kFlagDynamic) == 0 || (f & kFlagFrozen) != 0 || !b->isActive())
-                continue;
+            if ((f & kFlagDynamic) == 0 || (f & kFlagFrozen) != 0 || !b->isActive()) continue;
             Slot& s = SlotOf(b);
             const float reach = s.minHalfExtent / dt;
-            if (b->getLinearVelocity().length2() > reach * reach)
-                NoteMove(s);
+            if (b->getLinearVelocity().length2() > reach * reach) NoteMove(s);
         }
     }
 
@@ -419,14 +392,12 @@ struct PhysicsWorld::Impl {
         std::vector<const btCollisionObject*>* out = nullptr;
         bool process(const btBroadphaseProxy* proxy) override {
             auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (other == mover || !(other->getUserIndex2() & kFlagTrigger))
-                return true;
+            if (other == mover || !(other->getUserIndex2() & kFlagTrigger)) return true;
             const btBroadphaseProxy* mine = mover->getBroadphaseHandle();
             if (!(proxy->m_collisionFilterGroup & mine->m_collisionFilterMask) ||
                 !(mine->m_collisionFilterGroup & proxy->m_collisionFilterMask))
                 return true;
-            if (FilteringDispatcher::PairMatters(mover->getUserIndex2(), other->getUserIndex2()))
-                out->push_back(other);
+            if (FilteringDispatcher::PairMatters(mover->getUserIndex2(), other->getUserIndex2())) out->push_back(other);
             return true;
         }
     };
@@ -440,20 +411,16 @@ struct PhysicsWorld::Impl {
     };
 
     void RunSweeps() {
-        if (triggersInWorld == 0)
-            return;
+        if (triggersInWorld == 0) return;
         std::vector<const btCollisionObject*> candidates;
         for (const Sweep& sweep : sweeps) {
-            if (sweep.slot == kNoSlot)
-                continue;
+            if (sweep.slot == kNoSlot) continue;
             Slot& s = slots[sweep.slot];
-            if (!s.alive || !s.inWorld || !s.body->getBroadphaseHandle())
-                continue;
+            if (!s.alive || !s.inWorld || !s.body->getBroadphaseHandle()) continue;
             const btTransform& to = s.body->getWorldTransform();
             const btVector3 travel = to.getOrigin() - sweep.from.getOrigin();
             const btScalar distance = travel.length();
-            if (distance < 1e-6f)
-                continue;
+            if (distance < 1e-6f) continue;
             if (distance <= 2 * s.minHalfExtent)
                 continue; // no thinner than that in any direction: the discrete test covers the path
             auto* shape = static_cast<btConvexShape*>(s.body->getCollisionShape());
@@ -463,8 +430,7 @@ struct PhysicsWorld::Impl {
                 s.width = (shape->localGetSupportingVertex(localDir) - shape->localGetSupportingVertex(-localDir))
                               .dot(localDir);
             }
-            if (distance <= s.width)
-                continue; // the poses before and after touch: the discrete test covers the path
+            if (distance <= s.width) continue; // the poses before and after touch: the discrete test covers the path
             btVector3 mn0, mx0, mn1, mx1;
             shape->getAabb(sweep.from, mn0, mx0);
             shape->getAabb(to, mn1, mx1);
@@ -478,34 +444,28 @@ struct PhysicsWorld::Impl {
             for (const btCollisionObject* trigger : candidates) {
                 AnyHit hit;
                 btCollisionWorld::objectQuerySingle(shape, sweep.from, to, const_cast<btCollisionObject*>(trigger),
-                                                    trigger->getCollisionShape(), trigger->getWorldTransform(), hit,
-                                                    0);
-                if (hit.hit)
-                    tracker.RecordSweptHit(trigger, s.body);
+                                                    trigger->getCollisionShape(), trigger->getWorldTransform(), hit, 0);
+                if (hit.hit) tracker.RecordSweptHit(trigger, s.body);
             }
         }
     }
 
     void ClearSweeps() {
         for (const Sweep& sweep : sweeps)
-            if (sweep.slot != kNoSlot)
-                slots[sweep.slot].moved = false;
+            if (sweep.slot != kNoSlot) slots[sweep.slot].moved = false;
         sweeps.clear();
     }
 
     // --- removal ----------------------------------------------------------------
     void Flush() {
-        if (doomed.empty() && pendingDisable.empty())
-            return;
+        if (doomed.empty() && pendingDisable.empty()) return;
         std::vector<btRigidBody*> batch = doomed;
         std::vector<uint32_t> disabled;
         for (uint32_t index : pendingDisable) {
             Slot& s = slots[index];
-            if (!s.alive || !s.pendingOut)
-                continue;
+            if (!s.alive || !s.pendingOut) continue;
             s.pendingOut = false;
-            if (s.desc.enabled || !s.inWorld)
-                continue;
+            if (s.desc.enabled || !s.inWorld) continue;
             s.body->setUserIndex2(s.body->getUserIndex2() | kFlagDoomed);
             batch.push_back(s.body);
             disabled.push_back(index);
@@ -527,8 +487,7 @@ struct PhysicsWorld::Impl {
 
     void RemoveFromWorld(const std::vector<btRigidBody*>& batch) {
         for (btRigidBody* b : batch)
-            if (b->getUserIndex2() & kFlagTrigger)
-                --triggersInWorld;
+            if (b->getUserIndex2() & kFlagTrigger) --triggersInWorld;
         world->RemoveBatch(batch, [this](btCollisionObject* neighbour) {
             if (neighbour->getUserIndex() >= 0 && (neighbour->getUserIndex2() & kFlagFrozen))
                 Unfreeze(SlotOf(neighbour));
@@ -550,13 +509,12 @@ struct PhysicsWorld::Impl {
             s.inWorld = false;
             s.listed = false;
             AddToWorld(s);
-            if (s.desc.hasRigidbody)
-                Unfreeze(s); // what it rests on may be gone for it now
+            if (s.desc.hasRigidbody) Unfreeze(s); // what it rests on may be gone for it now
         }
     }
 
     void Reshape(Slot& s) {
-            Impl& w = *this;
+        Impl& w = *this;
         Vec3 position;
         Quat rotation;
         w.ReadPose(s, position, rotation);
@@ -587,11 +545,9 @@ struct PhysicsWorld::Impl {
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             const int index = obj->getUserIndex();
-            if (index < 0)
-                return false;
+            if (index < 0) return false;
             const auto& s = world->slots[static_cast<size_t>(index)];
-            if (!s.alive || !s.desc.enabled || !((layerMask >> s.desc.layer) & 1u))
-                return false;
+            if (!s.alive || !s.desc.enabled || !((layerMask >> s.desc.layer) & 1u)) return false;
             return hitTriggers || !s.desc.isTrigger;
         }
     };
@@ -599,8 +555,7 @@ struct PhysicsWorld::Impl {
     void Clear() {
         std::vector<btRigidBody*> batch = doomed;
         for (Slot& s : slots) {
-            if (!s.alive)
-                continue;
+            if (!s.alive) continue;
             if (s.inWorld) {
                 s.body->setUserIndex2(s.body->getUserIndex2() | kFlagDoomed);
                 batch.push_back(s.body);
@@ -620,8 +575,7 @@ struct PhysicsWorld::Impl {
                 delete s.body;
                 s.body = nullptr;
                 s.alive = false;
-                if (++s.generation == 0)
-                    s.generation = 1;
+                if (++s.generation == 0) s.generation = 1;
             }
             freeSlots.push_back(static_cast<uint32_t>(i));
         }
@@ -689,8 +643,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     s.body->setWorldTransform(w.BodyTransform(s, desc.position, rotation));
     s.body->setInterpolationWorldTransform(s.body->getWorldTransform());
     w.ApplyKind(s);
-    if (desc.enabled)
-        w.AddToWorld(s);
+    if (desc.enabled) w.AddToWorld(s);
     ++w.liveCount;
     return {index, s.generation};
 }
@@ -698,8 +651,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
 void PhysicsWorld::Destroy(BodyId id) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s)
-        return;
+    if (!s) return;
     btRigidBody* b = s->body;
     b->setUserIndex(-1);
     if (s->inWorld) {
@@ -711,15 +663,13 @@ void PhysicsWorld::Destroy(BodyId id) {
     }
     if (s->moved) {
         for (auto& sweep : w.sweeps)
-            if (sweep.slot == id.index)
-                sweep.slot = Impl::kNoSlot;
+            if (sweep.slot == id.index) sweep.slot = Impl::kNoSlot;
         s->moved = false;
     }
     s->body = nullptr;
     s->alive = false;
     s->pendingOut = false;
-    if (++s->generation == 0)
-        s->generation = 1;
+    if (++s->generation == 0) s->generation = 1;
     w.freeSlots.push_back(id.index);
     --w.liveCount;
 }
@@ -732,8 +682,7 @@ size_t PhysicsWorld::AwakeBodyCount() const {
     auto& list = m_impl->world->getNonStaticRigidBodies();
     for (int i = 0; i < list.size(); ++i) {
         const int f = list[i]->getUserIndex2();
-        if ((f & kFlagDynamic) && !(f & kFlagFrozen) && list[i]->isActive())
-            ++n;
+        if ((f & kFlagDynamic) && !(f & kFlagFrozen) && list[i]->isActive()) ++n;
     }
     return n;
 }
@@ -746,8 +695,7 @@ void PhysicsWorld::Reset() { m_impl->Clear(); }
 void PhysicsWorld::SetEnabled(BodyId id, bool enabled) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s || s->desc.enabled == enabled)
-        return;
+    if (!s || s->desc.enabled == enabled) return;
     s->desc.enabled = enabled;
     if (!enabled) {
         if (s->inWorld && !s->pendingOut) {
@@ -768,11 +716,9 @@ bool PhysicsWorld::IsEnabled(BodyId id) const {
 void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s || s->desc.isTrigger == isTrigger)
-        return;
+    if (!s || s->desc.isTrigger == isTrigger) return;
     s->desc.isTrigger = isTrigger;
-    if (s->inWorld)
-        w.triggersInWorld += isTrigger ? 1 : -1;
+    if (s->inWorld) w.triggersInWorld += isTrigger ? 1 : -1;
     w.ApplyKind(*s);
     w.MarkDisturbed(*s);
 }
@@ -785,8 +731,7 @@ bool PhysicsWorld::IsTrigger(BodyId id) const {
 void PhysicsWorld::SetHasRigidbody(BodyId id, bool hasRigidbody) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s || s->desc.hasRigidbody == hasRigidbody)
-        return;
+    if (!s || s->desc.hasRigidbody == hasRigidbody) return;
     if (hasRigidbody && !s->desc.isKinematic && !(s->desc.mass > 0)) {
         Reject("SetHasRigidbody mass", std::to_string(s->desc.mass));
         return;
@@ -804,8 +749,7 @@ bool PhysicsWorld::HasRigidbody(BodyId id) const {
 void PhysicsWorld::SetKinematic(BodyId id, bool isKinematic) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s || s->desc.isKinematic == isKinematic)
-        return;
+    if (!s || s->desc.isKinematic == isKinematic) return;
     if (!isKinematic && s->desc.hasRigidbody && !(s->desc.mass > 0)) {
         Reject("SetKinematic mass", std::to_string(s->desc.mass));
         return;
@@ -830,8 +774,7 @@ bool PhysicsWorld::IsKinematic(BodyId id) const {
 void PhysicsWorld::SetUseGravity(BodyId id, bool useGravity) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s || s->desc.useGravity == useGravity)
-        return;
+    if (!s || s->desc.useGravity == useGravity) return;
     s->desc.useGravity = useGravity;
     w.Unfreeze(*s);
     s->body->setGravity(w.BodyGravity(*s));
@@ -845,8 +788,7 @@ bool PhysicsWorld::UsesGravity(BodyId id) const {
 void PhysicsWorld::SetMass(BodyId id, float mass) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s)
-        return;
+    if (!s) return;
     if (!(mass > 0) || !std::isfinite(mass)) {
         Reject("SetMass mass", std::to_string(mass));
         return;
@@ -869,15 +811,13 @@ float PhysicsWorld::GetMass(BodyId id) const {
 void PhysicsWorld::SetLayer(BodyId id, int layer) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s || s->desc.layer == layer)
-        return;
+    if (!s || s->desc.layer == layer) return;
     if (layer < 0 || layer > 31) {
         Reject("SetLayer layer", std::to_string(layer));
         return;
     }
     s->desc.layer = layer;
-    if (s->inWorld)
-        w.Readd({id.index});
+    if (s->inWorld) w.Readd({id.index});
 }
 
 int PhysicsWorld::GetLayer(BodyId id) const {
@@ -885,12 +825,10 @@ int PhysicsWorld::GetLayer(BodyId id) const {
     return s ? s->desc.layer : 0;
 }
 
-
 void PhysicsWorld::SetShape(BodyId id, const ShapeDesc& shape) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s || !CheckVec("SetShape center", shape.center) || !CheckVec("SetShape size", shape.size))
-        return;
+    if (!s || !CheckVec("SetShape center", shape.center) || !CheckVec("SetShape size", shape.size)) return;
     if (!std::isfinite(shape.radius) || !std::isfinite(shape.height)) {
         Reject("SetShape shape", "with a non-finite radius or height");
         return;
@@ -902,16 +840,14 @@ void PhysicsWorld::SetShape(BodyId id, const ShapeDesc& shape) {
 void PhysicsWorld::SetScale(BodyId id, const Vec3& scale) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s || !CheckVec("SetScale scale", scale) || s->desc.scale == scale)
-        return;
+    if (!s || !CheckVec("SetScale scale", scale) || s->desc.scale == scale) return;
     s->desc.scale = scale;
     w.Reshape(*s);
 }
 
 void PhysicsWorld::SetMaterial(BodyId id, float friction, float bounciness) {
     Impl::Slot* s = m_impl->Find(id);
-    if (!s || !std::isfinite(friction) || !std::isfinite(bounciness))
-        return;
+    if (!s || !std::isfinite(friction) || !std::isfinite(bounciness)) return;
     s->desc.friction = friction;
     s->desc.bounciness = bounciness;
     s->body->setFriction(friction);
@@ -920,16 +856,14 @@ void PhysicsWorld::SetMaterial(BodyId id, float friction, float bounciness) {
 
 void PhysicsWorld::SetDamping(BodyId id, float linearDamping, float angularDamping) {
     Impl::Slot* s = m_impl->Find(id);
-    if (!s || !std::isfinite(linearDamping) || !std::isfinite(angularDamping))
-        return;
+    if (!s || !std::isfinite(linearDamping) || !std::isfinite(angularDamping)) return;
     s->desc.linearDamping = linearDamping;
     s->desc.angularDamping = angularDamping;
     s->body->setDamping(linearDamping, angularDamping);
 }
 
 void PhysicsWorld::SetUserData(BodyId id, uint64_t userData) {
-    if (Impl::Slot* s = m_impl->Find(id))
-        s->desc.userData = userData;
+    if (Impl::Slot* s = m_impl->Find(id)) s->desc.userData = userData;
 }
 
 uint64_t PhysicsWorld::GetUserData(BodyId id) const {
@@ -943,12 +877,10 @@ void PhysicsWorld::SetPose(BodyId id, const Vec3& position, const Quat& rotation
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
     Quat q;
-    if (!s || !CheckVec("SetPose position", position) || !CheckRotation("SetPose rotation", rotation, q))
-        return;
+    if (!s || !CheckVec("SetPose position", position) || !CheckRotation("SetPose rotation", rotation, q)) return;
     const btTransform t = w.BodyTransform(*s, position, q);
     btRigidBody* b = s->body;
-    if (b->getWorldTransform().getOrigin() == t.getOrigin() &&
-        b->getWorldTransform().getRotation() == t.getRotation())
+    if (b->getWorldTransform().getOrigin() == t.getOrigin() && b->getWorldTransform().getRotation() == t.getRotation())
         return;
     w.NoteMove(*s);
     b->setWorldTransform(t);
@@ -966,19 +898,16 @@ void PhysicsWorld::SetPose(BodyId id, const Vec3& position, const Quat& rotation
     if (s->inWorld) {
         // Kinematic bodies are active: the step refreshes their bounds. Ray
         // casts before it see them where the last step left them.
-        if (!s->desc.hasRigidbody || Impl::IsDynamic(s->desc))
-            w.world->updateSingleAabb(b);
+        if (!s->desc.hasRigidbody || Impl::IsDynamic(s->desc)) w.world->updateSingleAabb(b);
         // A trigger holds no contacts, so nothing rests on it (one that just
         // became a trigger was marked by SetTrigger).
-        if (!s->desc.isTrigger)
-            w.MarkDisturbed(*s);
+        if (!s->desc.isTrigger) w.MarkDisturbed(*s);
     }
 }
 
 bool PhysicsWorld::GetPose(BodyId id, Vec3& position, Quat& rotation) const {
     const Impl::Slot* s = m_impl->Find(id);
-    if (!s)
-        return false;
+    if (!s) return false;
     m_impl->ReadPose(*s, position, rotation);
     return true;
 }
@@ -986,8 +915,7 @@ bool PhysicsWorld::GetPose(BodyId id, Vec3& position, Quat& rotation) const {
 void PhysicsWorld::SetVelocity(BodyId id, const Vec3& velocity) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s || !CheckVec("SetVelocity velocity", velocity) || !Impl::IsDynamic(s->desc))
-        return;
+    if (!s || !CheckVec("SetVelocity velocity", velocity) || !Impl::IsDynamic(s->desc)) return;
     w.Unfreeze(*s);
     s->body->setLinearVelocity(ToBt(velocity));
     s->body->activate(true);
@@ -1001,8 +929,7 @@ Vec3 PhysicsWorld::GetVelocity(BodyId id) const {
 void PhysicsWorld::SetAngularVelocity(BodyId id, const Vec3& radiansPerSecond) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s || !CheckVec("SetAngularVelocity velocity", radiansPerSecond) || !Impl::IsDynamic(s->desc))
-        return;
+    if (!s || !CheckVec("SetAngularVelocity velocity", radiansPerSecond) || !Impl::IsDynamic(s->desc)) return;
     w.Unfreeze(*s);
     s->body->setAngularVelocity(ToBt(radiansPerSecond));
     s->body->activate(true);
@@ -1016,8 +943,7 @@ Vec3 PhysicsWorld::GetAngularVelocity(BodyId id) const {
 void PhysicsWorld::AddImpulse(BodyId id, const Vec3& impulse) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s || !CheckVec("AddImpulse impulse", impulse) || !Impl::IsDynamic(s->desc))
-        return;
+    if (!s || !CheckVec("AddImpulse impulse", impulse) || !Impl::IsDynamic(s->desc)) return;
     w.Unfreeze(*s);
     s->body->applyCentralImpulse(ToBt(impulse));
     s->body->activate(true);
@@ -1026,8 +952,7 @@ void PhysicsWorld::AddImpulse(BodyId id, const Vec3& impulse) {
 void PhysicsWorld::AddForce(BodyId id, const Vec3& force) {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s || !CheckVec("AddForce force", force) || !Impl::IsDynamic(s->desc))
-        return;
+    if (!s || !CheckVec("AddForce force", force) || !Impl::IsDynamic(s->desc)) return;
     w.Unfreeze(*s);
     s->body->applyCentralForce(ToBt(force));
     s->body->activate(true);
@@ -1035,30 +960,25 @@ void PhysicsWorld::AddForce(BodyId id, const Vec3& force) {
 
 bool PhysicsWorld::IsSleeping(BodyId id) const {
     const Impl::Slot* s = m_impl->Find(id);
-    if (!s)
-        return false;
-    if (!s->desc.hasRigidbody)
-        return true;
+    if (!s) return false;
+    if (!s->desc.hasRigidbody) return true;
     return (s->body->getUserIndex2() & kFlagFrozen) != 0 || !s->body->isActive();
 }
 
 void PhysicsWorld::WakeUp(BodyId id) {
     Impl& w = *m_impl;
-    if (Impl::Slot* s = w.Find(id); s && s->desc.hasRigidbody)
-        w.Unfreeze(*s);
+    if (Impl::Slot* s = w.Find(id); s && s->desc.hasRigidbody) w.Unfreeze(*s);
 }
 
 // --- world -------------------------------------------------------------------
 
 void PhysicsWorld::SetGravity(const Vec3& gravity) {
     Impl& w = *m_impl;
-    if (!CheckVec("SetGravity gravity", gravity))
-        return;
+    if (!CheckVec("SetGravity gravity", gravity)) return;
     w.gravity = gravity;
     w.world->setGravity(ToBt(gravity));
     for (Impl::Slot& s : w.slots) {
-        if (!s.alive || !Impl::IsDynamic(s.desc))
-            continue;
+        if (!s.alive || !Impl::IsDynamic(s.desc)) continue;
         w.Unfreeze(s);
         s.body->setGravity(w.BodyGravity(s));
     }
@@ -1073,8 +993,7 @@ void PhysicsWorld::SetLayerCollisionIgnored(int layerA, int layerB, bool ignored
                          std::to_string(layerB) + " out of 0..31");
         return;
     }
-    if (IsLayerCollisionIgnored(layerA, layerB) == ignored)
-        return;
+    if (IsLayerCollisionIgnored(layerA, layerB) == ignored) return;
     const uint32_t bitA = 1u << layerA;
     const uint32_t bitB = 1u << layerB;
     if (ignored) {
@@ -1092,13 +1011,11 @@ void PhysicsWorld::SetLayerCollisionIgnored(int layerA, int layerB, bool ignored
         if (s.alive && s.inWorld && (s.desc.layer == layerA || s.desc.layer == layerB))
             affected.push_back(static_cast<uint32_t>(i));
     }
-    if (!affected.empty())
-        w.Readd(affected);
+    if (!affected.empty()) w.Readd(affected);
 }
 
 bool PhysicsWorld::IsLayerCollisionIgnored(int layerA, int layerB) const {
-    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31)
-        return false;
+    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) return false;
     return (m_impl->layerRows[layerA] & (1u << layerB)) == 0;
 }
 
@@ -1115,8 +1032,7 @@ void PhysicsWorld::Step(float dt) {
     w.movedPoses.clear();
     w.tracker.BeginStep();
     w.WakeAroundDisturbed();
-    if (w.triggersInWorld > 0)
-        w.NoteFastBodies(dt);
+    if (w.triggersInWorld > 0) w.NoteFastBodies(dt);
     w.world->stepSimulation(dt, 0, dt);
     w.tracker.EndOverlaps();
     w.RunSweeps();
@@ -1125,15 +1041,13 @@ void PhysicsWorld::Step(float dt) {
     for (const TriggerTracker::Entry& e : w.tracker.Entries()) {
         const BodyId trigger = w.IdOf(e.trigger);
         const BodyId other = w.IdOf(e.other);
-        w.entries.push_back({trigger, other, w.slots[trigger.index].desc.userData,
-                             w.slots[other.index].desc.userData});
+        w.entries.push_back({trigger, other, w.slots[trigger.index].desc.userData, w.slots[other.index].desc.userData});
     }
     w.tracker.EndStep();
 }
 
 const std::vector<TriggerEnter>& PhysicsWorld::TriggerEnters() const { return m_impl->entries; }
 const std::vector<BodyPose>& PhysicsWorld::MovedBodies() const { return m_impl->movedPoses; }
-
 
 std::optional<RayHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                                             uint32_t layerMask, bool hitTriggers) const {
@@ -1144,8 +1058,7 @@ std::optional<RayHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dire
         return std::nullopt;
     }
     const float len = math::Magnitude(direction);
-    if (len < 1e-6f || !(maxDistance > 0))
-        return std::nullopt;
+    if (len < 1e-6f || !(maxDistance > 0)) return std::nullopt;
     const Vec3 dir = direction / len;
     // An endless ray ends just past the farthest corner of the world's bounds,
     // which keeps the hit fraction precise.
@@ -1164,8 +1077,7 @@ std::optional<RayHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dire
     ray.layerMask = layerMask;
     ray.hitTriggers = hitTriggers;
     w.world->rayTest(from, to, ray);
-    if (!ray.hasHit())
-        return std::nullopt;
+    if (!ray.hasHit()) return std::nullopt;
     RayHit hit;
     hit.point = FromBt(ray.m_hitPointWorld);
     hit.normal = math::Normalize(FromBt(ray.m_hitNormalWorld));

@@ -66,7 +66,7 @@ enum class ShapeType { Box, Sphere, Capsule, Cylinder };
 struct ShapeDesc {
     ShapeType type = ShapeType::Box;
     Vec3 center{0, 0, 0};
-    Vec3 size{1, 1, 1}; ///< box: full size
+    Vec3 size{1, 1, 1};  ///< box: full size
     float radius = 0.5f; ///< sphere, capsule, cylinder
     float height = 2;    ///< capsule (end to end), cylinder: along `direction`
     int direction = 1;   ///< capsule and cylinder axis: 0 x, 1 y, 2 z
@@ -138,7 +138,7 @@ struct RayHit {
 };
 
 class PhysicsWorld {
-public:
+  public:
     static constexpr uint32_t kAllLayers = 0xffffffffu;
     static constexpr float kFixedStep = 0.02f;
 
@@ -226,7 +226,7 @@ public:
                                   float maxDistance = std::numeric_limits<float>::infinity(),
                                   uint32_t layerMask = kAllLayers, bool hitTriggers = true) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

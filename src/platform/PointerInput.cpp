@@ -10,13 +10,9 @@ void PointerInput::Move(float x, float y, PointerSource source) {
     m_queue.push_back({EventType::Move, {x, y}, source});
 }
 
-void PointerInput::Up(PointerSource source) {
-    m_queue.push_back({EventType::Up, {0, 0}, source});
-}
+void PointerInput::Up(PointerSource source) { m_queue.push_back({EventType::Up, {0, 0}, source}); }
 
-void PointerInput::Drag(float dx, float dy) {
-    m_queue.push_back({EventType::Drag, {dx, dy}, {}});
-}
+void PointerInput::Drag(float dx, float dy) { m_queue.push_back({EventType::Drag, {dx, dy}, {}}); }
 
 void PointerInput::BeginFrame() {
     m_pressed = false;
@@ -66,8 +62,6 @@ sampled:
     if (heldMovement.x != 0 || heldMovement.y != 0) m_drags.push_back(heldMovement);
 }
 
-void PointerInput::Reset() {
-    *this = PointerInput{};
-}
+void PointerInput::Reset() { *this = PointerInput{}; }
 
 } // namespace dr

@@ -18,9 +18,7 @@ using Value = std::variant<int, std::string>;
 
 constexpr int kBusyTimeoutMs = 250;
 
-int WrapToInt32(sqlite3_int64 v) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-}
+int WrapToInt32(sqlite3_int64 v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
 /// The column's value as one of the two kinds, or nothing for other types.
 std::optional<Value> ColumnValue(sqlite3_stmt* stmt, int col) {
@@ -153,8 +151,7 @@ struct PrefStore::Impl {
         if (!readable) return "cannot read the file";
 
         if (tables == 1) {
-            if (!Prepare("SELECT key, value FROM prefs", &all))
-                return "the file holds an unknown table layout";
+            if (!Prepare("SELECT key, value FROM prefs", &all)) return "the file holds an unknown table layout";
             if (!ReadAll(all, memory)) return "cannot read the stored values";
             loaded = true;
         } else {
@@ -262,17 +259,11 @@ bool PrefStore::Open(const std::string& dataDir) {
     return false;
 }
 
-void PrefStore::Close() {
-    m_impl->CloseDb();
-}
+void PrefStore::Close() { m_impl->CloseDb(); }
 
-bool PrefStore::Persistent() const {
-    return m_impl->db != nullptr;
-}
+bool PrefStore::Persistent() const { return m_impl->db != nullptr; }
 
-const std::string& PrefStore::Path() const {
-    return m_impl->path;
-}
+const std::string& PrefStore::Path() const { return m_impl->path; }
 
 int PrefStore::GetInt(const std::string& key, int defaultValue) {
     auto v = m_impl->Read(key);
@@ -280,9 +271,7 @@ int PrefStore::GetInt(const std::string& key, int defaultValue) {
     return defaultValue;
 }
 
-void PrefStore::SetInt(const std::string& key, int value) {
-    m_impl->Write(key, Value{value});
-}
+void PrefStore::SetInt(const std::string& key, int value) { m_impl->Write(key, Value{value}); }
 
 std::string PrefStore::GetString(const std::string& key, const std::string& defaultValue) {
     auto v = m_impl->Read(key);
@@ -290,13 +279,9 @@ std::string PrefStore::GetString(const std::string& key, const std::string& defa
     return defaultValue;
 }
 
-void PrefStore::SetString(const std::string& key, const std::string& value) {
-    m_impl->Write(key, Value{value});
-}
+void PrefStore::SetString(const std::string& key, const std::string& value) { m_impl->Write(key, Value{value}); }
 
-bool PrefStore::HasKey(const std::string& key) {
-    return m_impl->Read(key).has_value();
-}
+bool PrefStore::HasKey(const std::string& key) { return m_impl->Read(key).has_value(); }
 
 void PrefStore::DeleteKey(const std::string& key) {
     Impl& s = *m_impl;
@@ -339,8 +324,7 @@ nlohmann::json PrefStore::Snapshot() {
             s.Fail("cannot read the stored values");
     }
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& [key, value] : s.memory)
-        out[key] = ToJson(value);
+    for (const auto& [key, value] : s.memory) out[key] = ToJson(value);
     return out;
 }
 

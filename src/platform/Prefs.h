@@ -9,7 +9,7 @@
 namespace dr {
 
 class Prefs {
-public:
+  public:
     static PrefStore& Store();
     static int GetInt(const std::string& key, int defaultValue = 0) { return Store().GetInt(key, defaultValue); }
     static void SetInt(const std::string& key, int value) { Store().SetInt(key, value); }

@@ -137,8 +137,6 @@ void ProceduralPose::Apply(float deltaTime) {
     Turn(m_otherArm, otherArm.Get(), m_current.otherArmPitch, m_current.otherArmRoll);
 }
 
-void ProceduralPose::LateUpdate() {
-    Apply(Time::deltaTime);
-}
+void ProceduralPose::LateUpdate() { Apply(Time::deltaTime); }
 
 } // namespace dr

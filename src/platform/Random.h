@@ -7,7 +7,7 @@
 namespace dr {
 
 class Random {
-public:
+  public:
     static void Seed(uint64_t seed);
     /// [min, max); returns min when max <= min.
     static int Range(int min, int max);
@@ -16,7 +16,7 @@ public:
     /// [0, 1].
     static float Value();
 
-private:
+  private:
     static uint64_t Next();
 };
 

@@ -7,14 +7,12 @@
 
 namespace dr {
 
-template <class T>
-class Ref {
-public:
+template <class T> class Ref {
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : m_handle(target ? static_cast<const Object*>(target)->GetHandle() : Handle{}) {}
-    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
-    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>> Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
     T* Get() const { return static_cast<T*>(SlotTable::Resolve(m_handle)); }
     T* operator->() const { return Get(); }
@@ -24,7 +22,7 @@ public:
     bool operator==(const T* p) const { return Get() == p; }
     Handle GetHandle() const { return m_handle; }
 
-private:
+  private:
     Handle m_handle;
 };
 

@@ -9,17 +9,13 @@ namespace {
 
 /// Times and fractions keep six decimals: enough for a frame and a pixel,
 /// short to read.
-double Round6(double v) {
-    return std::round(v * 1e6) / 1e6;
-}
+double Round6(double v) { return std::round(v * 1e6) / 1e6; }
 
 double FractionOf(float pixels, int size) {
     return size > 0 ? Round6(static_cast<double>(pixels) / static_cast<double>(size)) : 0.0;
 }
 
-double Clamp01(double v) {
-    return std::clamp(v, 0.0, 1.0);
-}
+double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 } // namespace
 

@@ -127,8 +127,8 @@ bool ReplayScript::Parse(const std::string& text, const std::string& sourceName,
     return true;
 }
 
-void ReplayScript::Pump(double now, PointerInput& input, std::vector<std::string>& controlPresses,
-                        int screenWidth, int screenHeight) {
+void ReplayScript::Pump(double now, PointerInput& input, std::vector<std::string>& controlPresses, int screenWidth,
+                        int screenHeight) {
     const auto w = static_cast<double>(screenWidth);
     const auto h = static_cast<double>(screenHeight);
     const PointerSource source = PointerSource::Replay();

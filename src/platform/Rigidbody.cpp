@@ -25,9 +25,9 @@ void Rigidbody::OnEnable() { PhysicsSystem::Get().Rebind(GetGameObject()); }
 void Rigidbody::OnDisable() { PhysicsSystem::Get().Rebind(GetGameObject(), this); }
 void Rigidbody::OnDestroy() { PhysicsSystem::Get().Rebind(GetGameObject(), this); }
 
-#define DR_BODY_OR_RETURN(...)                                                                                \
-    Collider* c = BodyCollider();                                                                             \
-    if (!c || !c->m_body || !W().HasRigidbody(c->m_body)) return __VA_ARGS__;                                 \
+#define DR_BODY_OR_RETURN(...)                                                                                         \
+    Collider* c = BodyCollider();                                                                                      \
+    if (!c || !c->m_body || !W().HasRigidbody(c->m_body)) return __VA_ARGS__;                                          \
     BodyId b = c->m_body
 
 Vec3 Rigidbody::GetVelocity() const {

@@ -15,7 +15,7 @@ class Collider;
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
 class Rigidbody final : public Component {
-public:
+  public:
     float mass = 1;
     bool isKinematic = false;
     bool useGravity = true;

@@ -67,8 +67,10 @@ void Scene::Destroy(Component* component, float delay) {
         m_delayed.push_back({component->GetHandle(), false, Time::time + delay});
         return;
     }
-    if (o->IsActiveInHierarchy()) o->DeactivateComponent(component);
-    else if (component->m_sequenceCount > 0) SequenceScheduler::Get().StopAllOwnedBy(component);
+    if (o->IsActiveInHierarchy())
+        o->DeactivateComponent(component);
+    else if (component->m_sequenceCount > 0)
+        SequenceScheduler::Get().StopAllOwnedBy(component);
     if (component->m_awoken) component->OnDestroy();
     component->ReleaseHandle();
     m_freePending = true;
@@ -138,7 +140,8 @@ void Scene::ScheduleInvoke(Component* c, const std::string& method, float delay)
 }
 void Scene::CancelInvoke(Component* c, const std::string& method) {
     Handle h = c->GetHandle();
-    std::erase_if(m_invokes, [&](const PendingInvoke& p) { return p.target == h && (method.empty() || p.method == method); });
+    std::erase_if(m_invokes,
+                  [&](const PendingInvoke& p) { return p.target == h && (method.empty() || p.method == method); });
 }
 
 void Scene::RunStarts() {

@@ -20,7 +20,7 @@ namespace dr {
 class Component;
 
 class Scene {
-public:
+  public:
     Scene();
     ~Scene();
     Scene(const Scene&) = delete;
@@ -38,8 +38,7 @@ public:
     const std::vector<GameObject*>& Roots() const { return m_roots; }
     /// Path of names from a root object, "Root/Child/Grandchild".
     GameObject* Find(std::string_view path) const;
-    template <class T>
-    T* FindComponent(bool includeInactive = false) const {
+    template <class T> T* FindComponent(bool includeInactive = false) const {
         for (GameObject* r : m_roots)
             if (T* t = r->GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
@@ -50,11 +49,11 @@ public:
     void Clear();
 
     struct Hooks {
-        std::function<void()> input;              // step 1
-        std::function<void(float)> fixedStep;    // step 2, once per fixed step (physics + trigger entries)
-        std::function<void()> afterUpdate;        // step 5, after waits and Invoke calls (tweens)
-        std::function<void()> render;             // step 7
-        std::function<void()> endOfFrame;         // step 8, after destroys
+        std::function<void()> input;          // step 1
+        std::function<void(float)> fixedStep; // step 2, once per fixed step (physics + trigger entries)
+        std::function<void()> afterUpdate;    // step 5, after waits and Invoke calls (tweens)
+        std::function<void()> render;         // step 7
+        std::function<void()> endOfFrame;     // step 8, after destroys
     };
     Hooks& GetHooks() { return m_hooks; }
 
@@ -78,7 +77,7 @@ public:
     void CancelInvoke(Component* c, const std::string& method);
     void QueueFree(GameObject* o);
 
-private:
+  private:
     friend class TemplateInstantiator;
     void RunStarts();
     void RunInvokes();

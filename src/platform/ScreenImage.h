@@ -10,7 +10,7 @@
 namespace dr {
 
 class ScreenImage : public Component {
-public:
+  public:
     ~ScreenImage() override;
 
     Color color{1, 1, 1, 1};

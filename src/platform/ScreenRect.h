@@ -12,7 +12,7 @@
 namespace dr {
 
 class ScreenRect : public Component {
-public:
+  public:
     ~ScreenRect() override;
 
     Vec2 anchorMin{0.5f, 0.5f};

@@ -9,7 +9,7 @@
 namespace dr {
 
 class ScreenText : public Component {
-public:
+  public:
     ~ScreenText() override;
 
     std::string text;

@@ -29,7 +29,7 @@ struct SequenceHandle {
 };
 
 class Sequence {
-public:
+  public:
     struct promise_type {
         uint32_t record = 0;
         std::exception_ptr error;
@@ -53,7 +53,7 @@ public:
         return h;
     }
 
-private:
+  private:
     explicit Sequence(std::coroutine_handle<promise_type> h) : m_coroutine(h) {}
     std::coroutine_handle<promise_type> m_coroutine;
 };

@@ -11,7 +11,7 @@ namespace dr {
 class Component;
 
 class SequenceScheduler {
-public:
+  public:
     static SequenceScheduler& Get();
 
     /// owner may be null for a detached sequence.
@@ -30,7 +30,7 @@ public:
 
     void Suspend(uint32_t record, WaitKind kind, double amount, SequenceHandle other);
 
-private:
+  private:
     struct Record {
         std::coroutine_handle<Sequence::promise_type> coroutine;
         uint32_t generation = 1;

@@ -4,7 +4,7 @@
 namespace dr {
 
 class SphereCollider final : public Collider {
-public:
+  public:
     float radius = 0.5f;
     ShapeDesc Shape() const override {
         ShapeDesc s;

@@ -9,7 +9,7 @@
 namespace dr {
 
 class SpriteRenderer : public Component {
-public:
+  public:
     ~SpriteRenderer() override;
 
     std::string sprite;

@@ -6,8 +6,8 @@ namespace dr {
 
 static std::vector<std::string>& TagList() {
     static std::vector<std::string> tags = {
-        "Untagged", "MainCamera", "Player", "Water",  "Floor",   "Paddle", "Multiplier", "PickableItem",
-        "Breackable", "Cabin",    "Item",   "Pipe",   "Branch",  "Coin",   "Finish",     "GameController"};
+        "Untagged",   "MainCamera", "Player", "Water", "Floor",  "Paddle", "Multiplier", "PickableItem",
+        "Breackable", "Cabin",      "Item",   "Pipe",  "Branch", "Coin",   "Finish",     "GameController"};
     return tags;
 }
 

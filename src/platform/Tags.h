@@ -6,7 +6,7 @@
 namespace dr {
 
 class Tags {
-public:
+  public:
     static bool IsKnown(const std::string& tag);
     /// Adds a tag to the known set (engine start-up; tests).
     static void Register(const std::string& tag);

@@ -9,7 +9,7 @@ namespace dr {
 class Template;
 
 class TemplateRef {
-public:
+  public:
     TemplateRef() = default;
     explicit TemplateRef(std::string path) : m_path(std::move(path)) {}
     const std::string& Path() const { return m_path; }
@@ -17,7 +17,7 @@ public:
     std::shared_ptr<const Template> Get() const;
     explicit operator bool() const { return Get() != nullptr; }
 
-private:
+  private:
     std::string m_path;
     mutable std::shared_ptr<const Template> m_cached;
 };

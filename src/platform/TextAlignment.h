@@ -9,8 +9,7 @@ namespace dr {
 
 enum class TextAlignment { Left, Center, Right };
 
-template <>
-struct EnumNames<TextAlignment> {
+template <> struct EnumNames<TextAlignment> {
     static constexpr bool available = true;
     static const std::vector<std::string>& Names() {
         static const std::vector<std::string> names{"Left", "Center", "Right"};

@@ -12,7 +12,7 @@
 namespace dr {
 
 class TextLabel : public Component {
-public:
+  public:
     ~TextLabel() override;
 
     std::string text;

@@ -6,9 +6,7 @@
 
 namespace dr {
 
-TraceWriter::~TraceWriter() {
-    Close();
-}
+TraceWriter::~TraceWriter() { Close(); }
 
 bool TraceWriter::Open(const std::string& path, std::string& error) {
     Close();

@@ -1,5 +1,5 @@
-#include "platform/Physics.h"
 #include "platform/TrajectoryPredictor.h"
+#include "platform/Physics.h"
 
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kLineName = "TrajectoryLine";
 // lineWidth 1 draws a ribbon a tenth of a world unit wide.
 constexpr float kWidthScale = 0.1f;
-}
+} // namespace
 
 Vec3 TrajectoryPredictor::PhysicsGravity() { return Physics::Gravity(); }
 
@@ -46,9 +46,7 @@ const bool kDefaultBlockerInstalled = [] {
 }();
 } // namespace
 
-float TrajectoryPredictor::StepSeconds() const {
-    return std::clamp(0.02f * (1.0f - accuracy) / 0.01f, 0.001f, 0.1f);
-}
+float TrajectoryPredictor::StepSeconds() const { return std::clamp(0.02f * (1.0f - accuracy) / 0.01f, 0.001f, 0.1f); }
 
 LineRenderer* TrajectoryPredictor::Line() const { return m_line.Get(); }
 

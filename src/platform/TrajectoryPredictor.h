@@ -19,7 +19,7 @@ namespace dr {
 class LineRenderer;
 
 class TrajectoryPredictor : public Component {
-public:
+  public:
     ~TrajectoryPredictor() override;
 
     using Blocker = std::function<bool(Vec3 a, Vec3 b, Vec3& hit)>;
@@ -47,7 +47,7 @@ public:
 
     static Vec3 PhysicsGravity();
 
-private:
+  private:
     LineRenderer* EnsureLine();
     Ref<LineRenderer> m_line;
     std::vector<Vec3> m_points;

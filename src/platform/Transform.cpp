@@ -71,9 +71,7 @@ Vec3 Transform::GetLossyScale() const {
     return s;
 }
 
-void Transform::SetPosition(const Vec3& p) {
-    SetLocalPosition(m_parent ? m_parent->InverseTransformPoint(p) : p);
-}
+void Transform::SetPosition(const Vec3& p) { SetLocalPosition(m_parent ? m_parent->InverseTransformPoint(p) : p); }
 void Transform::SetRotation(const Quat& q) {
     SetLocalRotation(m_parent ? math::Inverse(m_parent->GetRotation()) * q : q);
 }

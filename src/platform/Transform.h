@@ -11,7 +11,7 @@
 namespace dr {
 
 class Transform final : public Component {
-public:
+  public:
     Transform();
 
     Vec3 GetLocalPosition() const { return m_localPosition; }
@@ -71,7 +71,7 @@ public:
     /// Grows whenever this transform's world placement may have changed.
     uint64_t Version() const;
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     friend class TemplateInstantiator;

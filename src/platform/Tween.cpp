@@ -171,10 +171,15 @@ void Tween::Apply(int loop, float t) {
     case TweenKind::Move:
     case TweenKind::LocalMove:
     case TweenKind::Scale: {
-        Vec3 v = base == 0 && e == 1 ? m_endVec : base == 0 && e == 0 ? m_startVec : m_startVec + m_changeVec * (base + e);
-        if (m_kind == TweenKind::Move) tr->SetPosition(v);
-        else if (m_kind == TweenKind::LocalMove) tr->SetLocalPosition(v);
-        else tr->SetLocalScale(v);
+        Vec3 v = base == 0 && e == 1   ? m_endVec
+                 : base == 0 && e == 0 ? m_startVec
+                                       : m_startVec + m_changeVec * (base + e);
+        if (m_kind == TweenKind::Move)
+            tr->SetPosition(v);
+        else if (m_kind == TweenKind::LocalMove)
+            tr->SetLocalPosition(v);
+        else
+            tr->SetLocalScale(v);
         break;
     }
     case TweenKind::Rotate:
@@ -192,8 +197,10 @@ void Tween::Apply(int loop, float t) {
             }
             q = e == 0 ? from : e == 1 ? to : glm::normalize(glm::slerp(from, to, e));
         }
-        if (m_kind == TweenKind::LocalRotate) tr->SetLocalRotation(q);
-        else tr->SetRotation(q);
+        if (m_kind == TweenKind::LocalRotate)
+            tr->SetLocalRotation(q);
+        else
+            tr->SetRotation(q);
         break;
     }
     case TweenKind::ShakeRotation:
@@ -204,14 +211,18 @@ void Tween::Apply(int loop, float t) {
             size_t i = std::min(static_cast<size_t>(f), m_shakePoints.size() - 2);
             offset = math::LerpUnclamped(m_shakePoints[i], m_shakePoints[i + 1], f - static_cast<float>(i));
         }
-        if (m_kind == TweenKind::ShakePosition) tr->SetLocalPosition(m_startVec + offset);
-        else tr->SetLocalRotation(e <= 0 || e >= 1 ? m_startRot : math::Euler(m_startVec + offset));
+        if (m_kind == TweenKind::ShakePosition)
+            tr->SetLocalPosition(m_startVec + offset);
+        else
+            tr->SetLocalRotation(e <= 0 || e >= 1 ? m_startRot : math::Euler(m_startVec + offset));
         break;
     }
     case TweenKind::Float:
     case TweenKind::Int: {
         float change = m_toFloat - m_fromFloat;
-        float v = base == 0 && e == 1 ? m_toFloat : base == 0 && e == 0 ? m_fromFloat : m_fromFloat + change * (base + e);
+        float v = base == 0 && e == 1   ? m_toFloat
+                  : base == 0 && e == 0 ? m_fromFloat
+                                        : m_fromFloat + change * (base + e);
         if (m_kind == TweenKind::Float) {
             if (m_floatSetter) m_floatSetter(v);
         } else if (m_intSetter) {

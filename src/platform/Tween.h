@@ -48,7 +48,7 @@ struct TweenSettings {
 };
 
 class Tween {
-public:
+  public:
     Tween& SetEase(Ease ease);
     Tween& SetDelay(float seconds);
     Tween& SetLoops(int loops, LoopType type = LoopType::Restart);
@@ -78,7 +78,7 @@ public:
     /// Seconds into the current loop (0 during the delay).
     float LoopTime() const { return m_loopTime; }
 
-private:
+  private:
     friend class TweenManager;
     Tween() = default;
 
@@ -137,11 +137,11 @@ TweenHandle DoLookAt(Transform* target, Vec3 worldPoint, float duration);
 /// Shakes the local rotation by up to `strength` Euler degrees per axis, `vibrato`
 /// shakes per second, `randomness` degrees of direction spread (0..180); with
 /// fadeOut the shake dies down. Ends on the rotation it started from.
-TweenHandle DoShakeRotation(Transform* target, float duration, Vec3 strength, int vibrato = 10,
-                            float randomness = 90, bool fadeOut = true);
+TweenHandle DoShakeRotation(Transform* target, float duration, Vec3 strength, int vibrato = 10, float randomness = 90,
+                            bool fadeOut = true);
 /// The same for the local position (strength in world units).
-TweenHandle DoShakePosition(Transform* target, float duration, Vec3 strength, int vibrato = 10,
-                            float randomness = 90, bool fadeOut = true);
+TweenHandle DoShakePosition(Transform* target, float duration, Vec3 strength, int vibrato = 10, float randomness = 90,
+                            bool fadeOut = true);
 TweenHandle DoFloat(float from, float to, float duration, std::function<void(float)> setter);
 /// Rounds to the nearest integer between from and to.
 TweenHandle DoInt(int from, int to, float duration, std::function<void(int)> setter);

@@ -27,13 +27,28 @@ void TweenAnimation::CreateTween() {
     m_tween.Kill();
     Transform* tr = GetTransform();
     switch (animationType) {
-    case TweenAnimationType::LocalRotate: m_tween = tween::DoLocalRotate(tr, endValueV3, duration); break;
-    case TweenAnimationType::Rotate: m_tween = tween::DoRotate(tr, endValueV3, duration); break;
-    case TweenAnimationType::LocalMove: m_tween = tween::DoLocalMove(tr, endValueV3, duration); break;
-    case TweenAnimationType::Move: m_tween = tween::DoMove(tr, endValueV3, duration); break;
-    case TweenAnimationType::Scale: m_tween = tween::DoScale(tr, endValueV3, duration); break;
+    case TweenAnimationType::LocalRotate:
+        m_tween = tween::DoLocalRotate(tr, endValueV3, duration);
+        break;
+    case TweenAnimationType::Rotate:
+        m_tween = tween::DoRotate(tr, endValueV3, duration);
+        break;
+    case TweenAnimationType::LocalMove:
+        m_tween = tween::DoLocalMove(tr, endValueV3, duration);
+        break;
+    case TweenAnimationType::Move:
+        m_tween = tween::DoMove(tr, endValueV3, duration);
+        break;
+    case TweenAnimationType::Scale:
+        m_tween = tween::DoScale(tr, endValueV3, duration);
+        break;
     }
-    m_tween.SetEase(easeType).SetDelay(delay).SetLoops(loops, loopType).SetRelative(isRelative).SetAutoKill(autoKill).SetLink(this);
+    m_tween.SetEase(easeType)
+        .SetDelay(delay)
+        .SetLoops(loops, loopType)
+        .SetRelative(isRelative)
+        .SetAutoKill(autoKill)
+        .SetLink(this);
 }
 
 void TweenAnimation::Start() {
@@ -41,15 +56,19 @@ void TweenAnimation::Start() {
 }
 
 void TweenAnimation::DORestart() {
-    if (m_tween.Get()) m_tween.Restart();
-    else CreateTween();
+    if (m_tween.Get())
+        m_tween.Restart();
+    else
+        CreateTween();
 }
 
 void TweenAnimation::DOKill() { m_tween.Kill(); }
 
 void TweenAnimation::DOPlay() {
-    if (m_tween.Get()) m_tween.Play();
-    else CreateTween();
+    if (m_tween.Get())
+        m_tween.Play();
+    else
+        CreateTween();
 }
 
 void TweenAnimation::DOPause() { m_tween.Pause(); }

@@ -15,8 +15,7 @@ namespace dr {
 
 enum class TweenAnimationType { LocalRotate, Rotate, LocalMove, Move, Scale };
 
-template <>
-struct EnumNames<TweenAnimationType> {
+template <> struct EnumNames<TweenAnimationType> {
     static constexpr bool available = true;
     static const std::vector<std::string>& Names() {
         static const std::vector<std::string> names{"LocalRotate", "Rotate", "LocalMove", "Move", "Scale"};
@@ -25,7 +24,7 @@ struct EnumNames<TweenAnimationType> {
 };
 
 class TweenAnimation : public Component {
-public:
+  public:
     TweenAnimationType animationType = TweenAnimationType::LocalRotate;
     Vec3 endValueV3{0, 0, 0};
     float duration = 1;
@@ -51,7 +50,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     void CreateTween();
     TweenHandle m_tween;
 };

@@ -14,7 +14,7 @@ class Object;
 class Tween;
 
 class TweenHandle {
-public:
+  public:
     TweenHandle() = default;
     TweenHandle(uint32_t index, uint32_t generation) : m_index(index), m_generation(generation) {}
 
@@ -47,7 +47,7 @@ public:
     uint32_t Index() const { return m_index; }
     uint32_t Generation() const { return m_generation; }
 
-private:
+  private:
     uint32_t m_index = 0;
     uint32_t m_generation = 0;
 };

@@ -18,7 +18,7 @@ class Scene;
 class Transform;
 
 class TweenManager {
-public:
+  public:
     static TweenManager& Get();
 
     /// Scaled tweens advance by deltaTime, unscaled ones by Time::unscaledDeltaTime.
@@ -44,7 +44,7 @@ public:
     TweenHandle StartFloat(float from, float to, float duration, std::function<void(float)> setter);
     TweenHandle StartInt(int from, int to, float duration, std::function<void(int)> setter);
 
-private:
+  private:
     TweenManager() = default;
     TweenHandle Add(std::unique_ptr<Tween> tween);
     void Remove(uint32_t index);

@@ -12,7 +12,7 @@ namespace dr {
 class Transform;
 
 class VirtualCamera : public Component {
-public:
+  public:
     ~VirtualCamera() override;
 
     Ref<Transform> Follow;

@@ -30,7 +30,7 @@ Sequence AnimateItem::StartAnimateIngredient(Vec2 pos, std::function<void()> cal
 }
 
 Sequence AnimateItem::StartAnimateIngredient(Ref<GameObject> item, Vec2 pos, std::function<void()> callBack,
-                                            FlightDraws draws) {
+                                             FlightDraws draws) {
     return Flight(Ref<GameObject>(GetGameObject()), item, pos, std::move(callBack), draws);
 }
 

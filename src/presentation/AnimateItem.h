@@ -22,7 +22,7 @@ class GameObject;
 class Transform;
 
 class AnimateItem : public Component {
-public:
+  public:
     /// Nothing reads it.
     int ItemIndex = 2;
 
@@ -49,7 +49,7 @@ public:
     /// Removes `item` from the scene.
     void OnFinish(GameObject* item);
 
-private:
+  private:
     static Sequence Flight(Ref<GameObject> self, Ref<GameObject> item, Vec2 pos, std::function<void()> callBack,
                            FlightDraws draws);
 };

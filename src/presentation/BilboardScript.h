@@ -8,7 +8,7 @@ namespace dr {
 class Camera;
 
 class BilboardScript : public Component {
-public:
+  public:
     /// The alignment runs only while set.
     bool isBilboardOn = true;
 
@@ -18,7 +18,7 @@ public:
 
     void SetCamera(Camera* camera);
 
-private:
+  private:
     Ref<Camera> m_Camera;
 };
 

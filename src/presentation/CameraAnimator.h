@@ -14,7 +14,7 @@ class Transform;
 class VirtualCamera;
 
 class CameraAnimator : public Component {
-public:
+  public:
     /// Follows the launcher while a volley flies.
     Ref<Transform> DummyTransform;
     Ref<VirtualCamera> mainCam;
@@ -46,7 +46,7 @@ public:
     void OnBonusMoveCameraCompleted();
     void UpdateCameraSettings();
 
-private:
+  private:
     void FadeTo(const char* state);
 };
 

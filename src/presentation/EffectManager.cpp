@@ -91,10 +91,17 @@ GameObject* EffectManager::ExecuteCoinExchangeFlashEffect(Vec3 Position) {
 GameObject* EffectManager::ExecuteTextUpEffect(Vec3 Position, int index, const std::string& s) {
     const Effectclass* record = &TextUpEffect;
     switch (index) {
-    case 0: record = &TextUpBronzeEffect; break;
-    case 1: record = &TextUpSilverEffect; break;
-    case 2: record = &TextUpGoldEffect; break;
-    default: break;
+    case 0:
+        record = &TextUpBronzeEffect;
+        break;
+    case 1:
+        record = &TextUpSilverEffect;
+        break;
+    case 2:
+        record = &TextUpGoldEffect;
+        break;
+    default:
+        break;
     }
     return RecordSpawn(*record, Position, &s);
 }

@@ -24,7 +24,7 @@ class ScreenText;
 class Transform;
 
 class EffectManager : public Component {
-public:
+  public:
     static inline Ref<EffectManager> Instance;
 
     Effectclass CoinCollectMachineEffect;
@@ -99,7 +99,7 @@ public:
     bool CanEffectCreate() const { return canEffectcreate; }
     float CanEffectCreateTimer() const { return canEffectCreateTimer; }
 
-private:
+  private:
     GameObject* RecordSpawn(const TemplateRef& prefab, const Effectclass& ec, Vec3 position, const std::string* text);
     GameObject* RecordSpawn(const Effectclass& ec, Vec3 position, const std::string* text);
     void LaunchItem(const Effectclass& ec, Vec3 startpos, Vec3 endPos);

@@ -6,7 +6,7 @@
 namespace dr {
 
 class HapticManager : public Component {
-public:
+  public:
     static inline Ref<HapticManager> Instance;
 
     void Awake() override;

@@ -19,7 +19,7 @@ class ScreenImage;
 class ScreenText;
 
 class UiManager : public Component {
-public:
+  public:
     static inline Ref<UiManager> Instance;
 
     UIScreenClass StartScreen;
@@ -72,7 +72,7 @@ public:
     /// Restart has been pressed.
     bool IsPressed() const { return isPressed; }
 
-private:
+  private:
     static int GetNumberOfDigits(int value);
     static Sequence GameOverScreenOnBody(Ref<UiManager> self);
     static Sequence GameWinScreenOnBody(Ref<UiManager> self);

@@ -129,8 +129,8 @@ TEST(RunnerEndToEndTest, FrameTimeDoesNotChangeTheDiscCountsOrTheOutcome) {
     std::vector<std::vector<std::string>> outcomes;
     for (const char* dt : {"0.0333333333", "0.0166666667", "0.0083333333"}) {
         RunnerHarness h;
-        RunResult r = h.Run({"--dt", dt, "--seconds", "24", "--replay", Fixture("replays/full_level.json"),
-                             "--debug-log"});
+        RunResult r =
+            h.Run({"--dt", dt, "--seconds", "24", "--replay", Fixture("replays/full_level.json"), "--debug-log"});
         ASSERT_EQ(r.exitCode, 0) << r.output;
         arrivals.push_back(ArrivalsPerTurn(r));
         outcomes.push_back(RunnerHarness::States(r));
@@ -144,8 +144,8 @@ TEST(RunnerEndToEndTest, FrameTimeDoesNotChangeTheDiscCountsOrTheOutcome) {
 
 TEST(RunnerEndToEndTest, VolleyThatCrossesNothingEndsInGameOver) {
     RunnerHarness h;
-    RunResult r = h.Run({"--replay", Fixture("replays/straight_throw.json"), "--level-file",
-                         Fixture("match/NoGates.json")});
+    RunResult r =
+        h.Run({"--replay", Fixture("replays/straight_throw.json"), "--level-file", Fixture("match/NoGates.json")});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.dump["state"], "OVER");
     auto states = RunnerHarness::States(r);

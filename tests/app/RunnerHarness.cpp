@@ -15,9 +15,9 @@ namespace fs = std::filesystem;
 
 RunnerHarness::RunnerHarness() {
     static std::atomic<int> counter{0};
-    m_workDir = (fs::temp_directory_path() / ("discrelay-e2e-" + std::to_string(getpid()) + "-" +
-                                              std::to_string(counter++)))
-                    .string();
+    m_workDir =
+        (fs::temp_directory_path() / ("discrelay-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++)))
+            .string();
     fs::remove_all(m_workDir);
     fs::create_directories(m_workDir);
     m_dataDir = m_workDir + "/data";

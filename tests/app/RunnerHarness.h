@@ -10,14 +10,14 @@ namespace dr::test {
 
 struct RunResult {
     int exitCode = -1;
-    std::string output;             // stdout and stderr
+    std::string output; // stdout and stderr
     std::vector<nlohmann::json> trace;
     std::string traceText;
     nlohmann::json dump;
 };
 
 class RunnerHarness {
-public:
+  public:
     RunnerHarness();
     ~RunnerHarness();
     const std::string& DataDir() const { return m_dataDir; }
@@ -31,7 +31,7 @@ public:
     static std::vector<nlohmann::json> OfKind(const RunResult& r, const std::string& kind);
     static std::vector<std::string> States(const RunResult& r);
 
-private:
+  private:
     std::string m_workDir;
     std::string m_dataDir;
 };

@@ -11,7 +11,7 @@ namespace dr::test {
 namespace {
 
 class CoinCollectorTest : public CourseFixture {
-protected:
+  protected:
     void SetUp() override {
         CourseFixture::SetUp();
         GameObject* o = scene.CreateObject("Collector");
@@ -24,7 +24,8 @@ protected:
         fx = fxObject->AddComponent<EffectManager>();
         EffectManager::Instance = fx;
         const char* styles[] = {"Bronze", "Silver", "Gold", "Plain"};
-        Effectclass* records[] = {&fx->TextUpBronzeEffect, &fx->TextUpSilverEffect, &fx->TextUpGoldEffect, &fx->TextUpEffect};
+        Effectclass* records[] = {&fx->TextUpBronzeEffect, &fx->TextUpSilverEffect, &fx->TextUpGoldEffect,
+                                  &fx->TextUpEffect};
         for (int i = 0; i < 4; ++i) {
             Template(std::string("Test/Text") + styles[i],
                      {{"name", std::string("Text") + styles[i]}, {"components", {{{"type", "TextLabel"}}}}});

@@ -18,7 +18,7 @@ namespace dr::test {
 namespace {
 
 class CoinMachineAssetsTest : public CourseFixture {
-protected:
+  protected:
     void SetUp() override {
         CourseFixture::SetUp();
         Assets::SetRoot(DR_TEST_ASSETS);

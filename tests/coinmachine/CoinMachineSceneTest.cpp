@@ -9,7 +9,7 @@ namespace dr::test {
 namespace {
 
 class CoinMachineSceneTest : public CourseFixture {
-protected:
+  protected:
     void SetUp() override {
         CourseFixture::SetUp();
         Assets::SetRoot(DR_TEST_ASSETS);

@@ -10,7 +10,7 @@ namespace dr::test {
 namespace {
 
 class AiBotTest : public CourseFixture {
-protected:
+  protected:
     AiBot* Bot(int type, Vec3 at = Vec3{0, 0, 0}) {
         Transform* parent = scene.CreateObject("Lane")->GetTransform();
         parent->SetPosition(at);

@@ -35,7 +35,7 @@
 namespace dr::test {
 
 class CourseFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Time::Reset();
         Prefs::Reset();
@@ -146,7 +146,8 @@ protected:
     }
 
     int LiveCount(const std::vector<Ref<FireBall>>& list) const {
-        return static_cast<int>(std::count_if(list.begin(), list.end(), [](const Ref<FireBall>& r) { return bool(r); }));
+        return static_cast<int>(
+            std::count_if(list.begin(), list.end(), [](const Ref<FireBall>& r) { return bool(r); }));
     }
     bool Logged(const std::vector<std::string>& where, const std::string& line) const {
         return std::find(where.begin(), where.end(), line) != where.end();

@@ -12,9 +12,8 @@ namespace dr::test {
 namespace {
 
 class ObstacleTest : public CourseFixture {
-protected:
-    template <class T>
-    T* Piece(int amount, const char* configuredLabel = "?") {
+  protected:
+    template <class T> T* Piece(int amount, const char* configuredLabel = "?") {
         GameObject* o = scene.CreateObject("Piece");
         T* piece = o->template AddComponent<T>();
         piece->Amount = amount;
@@ -113,7 +112,7 @@ TEST_F(ObstacleTest, FinalBlockRegistersShowsZeroAndPlaysNoHaptic) {
 // --- multiplier walls ---
 
 class WallTest : public CourseFixture {
-protected:
+  protected:
     ItemWall* Wall(float multiplier, bool last = false) {
         GameObject* o = scene.CreateObject("Wall");
         auto* wall = o->AddComponent<ItemWall>();
@@ -168,9 +167,9 @@ TEST_F(WallTest, CoinsLeftInFlightKeepTheMatchGoing) {
 }
 
 TEST_F(WallTest, WallCreatorLaysOutARowAlongZ) {
-    Template("Test/Wall", {{"name", "Wall"},
-                           {"rotation", {0, 90, 0}},
-                           {"components", {{{"type", "ItemWall"}, {"MultiplierValue", 2}}}}});
+    Template(
+        "Test/Wall",
+        {{"name", "Wall"}, {"rotation", {0, 90, 0}}, {"components", {{{"type", "ItemWall"}, {"MultiplierValue", 2}}}}});
     GameObject* creatorObject = scene.CreateObject("Creator");
     creatorObject->GetTransform()->SetPosition(Vec3{1, 2, 3});
     auto* creator = creatorObject->AddComponent<WallCreator>();

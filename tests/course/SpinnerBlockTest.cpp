@@ -1,9 +1,9 @@
 // Math gates on a spinner block: how many discs the next player receives, the
 // block's shared counters, the hand-over of the first disc, and the block's
 // own coin pile arithmetic.
-#include "course/ItemPartData.h"
 #include "course/SpinnerBlock.h"
 #include "course/CourseFixture.h"
+#include "course/ItemPartData.h"
 
 #include "platform/TweenAnimation.h"
 
@@ -28,7 +28,7 @@ struct GateCase {
 };
 
 class SpinnerBlockTest : public CourseFixture {
-protected:
+  protected:
     void SetUp() override {
         CourseFixture::SetUp();
         AddPlayer(Vec3{0, 0, 0});
@@ -194,11 +194,12 @@ TEST_F(SpinnerBlockTest, LastBlockCountsForTheMachine) {
 // --- the block's own coin pile ---
 
 class SpinnerPileTest : public SpinnerBlockTest {
-protected:
+  protected:
     void SetUp() override {
         SpinnerBlockTest::SetUp();
-        Template("Test/PileCoin", {{"name", "PileCoin"},
-                                   {"components", {{{"type", "SphereCollider"}, {"radius", 0.1}}, {{"type", "Rigidbody"}}}}});
+        Template("Test/PileCoin",
+                 {{"name", "PileCoin"},
+                  {"components", {{{"type", "SphereCollider"}, {"radius", 0.1}}, {{"type", "Rigidbody"}}}}});
         block->StackCoinPrefab = TemplateRef("Test/PileCoin");
         block->StackObjectParent.emplace_back(Make("Pile"));
         for (int i = 0; i < 4; ++i) block->InstantiatePos.emplace_back(Make("Drop", nullptr, Vec3{float(i), 5, 0}));
@@ -230,9 +231,16 @@ TEST_F(SpinnerPileTest, DoCalculationTotals) {
         int amount;
         int expected;
     };
-    const Case cases[] = {{2, ADD, 3, 5},     {2, SUB, 5, -3},   {2, MUL, 3, 6},          {7, DIV, 2, 3},
-                          {-7, DIV, 2, -3},   {7, DIV, 0, 0},    {INT_MAX, ADD, 1, INT_MIN}, {INT_MAX, MUL, 2, -2},
-                          {INT_MIN, DIV, -1, INT_MIN}, {INT_MIN, SUB, 1, INT_MAX}};
+    const Case cases[] = {{2, ADD, 3, 5},
+                          {2, SUB, 5, -3},
+                          {2, MUL, 3, 6},
+                          {7, DIV, 2, 3},
+                          {-7, DIV, 2, -3},
+                          {7, DIV, 0, 0},
+                          {INT_MAX, ADD, 1, INT_MIN},
+                          {INT_MAX, MUL, 2, -2},
+                          {INT_MIN, DIV, -1, INT_MIN},
+                          {INT_MIN, SUB, 1, INT_MAX}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.total) + " op " + std::to_string(int(c.op)) + " " + std::to_string(c.amount));
         block->CurrentTotalAmount = c.total;

@@ -14,7 +14,7 @@ using dr::test::GameSceneTest;
 namespace {
 
 class AimTest : public GameSceneTest {
-protected:
+  protected:
     void Begin() {
         Build();
         StartPlay();
@@ -114,7 +114,8 @@ TEST_F(AimTest, SidewaysDragBendsTheCurveAndBlendsTheAim) {
     EXPECT_GT(std::fabs(bentX - straightX), 0.5f);
     EXPECT_NE(PlayerAt(0)->PlayerAnimator->GetFloat("Aim"), 0);
     // Both ends of the curve stay where the turn set them.
-    EXPECT_TRUE(math::Approximately(hammer()->trajectoryPoints.back(), Vec3(hammer()->point3.x, 0.5f, hammer()->point3.z)));
+    EXPECT_TRUE(
+        math::Approximately(hammer()->trajectoryPoints.back(), Vec3(hammer()->point3.x, 0.5f, hammer()->point3.z)));
 }
 
 TEST_F(AimTest, LineShowsOnlyAfterTheStretchDelayAndAPressRestartsIt) {
@@ -142,8 +143,8 @@ TEST_F(GameSceneTest, BonusAimClampsReachAndWorldX) {
         float expectZ, expectAimX;
     };
     const Case cases[] = {
-        {{0, 1, 64}, 0, -100, 80, 0},     // a short pull still aims 80 ahead
-        {{0, 1, 64}, 0, -4000, 210, 0},   // a long pull aims at most 210 ahead
+        {{0, 1, 64}, 0, -100, 80, 0},      // a short pull still aims 80 ahead
+        {{0, 1, 64}, 0, -4000, 210, 0},    // a long pull aims at most 210 ahead
         {{30, 1, 64}, -320, -100, 80, 35}, // +20 sideways from x = 30 aims at x = 35
     };
     for (const Case& c : cases) {

@@ -17,7 +17,7 @@ using namespace dr;
 namespace {
 
 class PlayerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Time::Reset();
         SequenceScheduler::Get().Clear();

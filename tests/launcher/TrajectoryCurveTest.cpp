@@ -23,7 +23,7 @@ struct CurveCase {
 };
 
 class TrajectoryCurveTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Time::Reset();
         SequenceScheduler::Get().Clear();
@@ -55,15 +55,32 @@ void ExpectPoints(const std::vector<Vec3>& got, const std::vector<Vec3>& want) {
 
 TEST_F(TrajectoryCurveTest, SamplesOfTheCubicAndTheStraightLine) {
     const std::vector<CurveCase> cases = {
-        {"cubic along z", true, 5, {0, 0, 0}, {0, 0, 5}, {0, 0, 10}, {0, 0, 15},
+        {"cubic along z",
+         true,
+         5,
+         {0, 0, 0},
+         {0, 0, 5},
+         {0, 0, 10},
+         {0, 0, 15},
          {{0, 0.5f, 3}, {0, 0.5f, 6}, {0, 0.5f, 9}, {0, 0.5f, 12}, {0, 0.5f, 15}}},
-        {"cubic at height 10 stays at 0.5", true, 5, {0, 10, 0}, {0, 10, 5}, {0, 10, 10}, {0, 10, 15},
+        {"cubic at height 10 stays at 0.5",
+         true,
+         5,
+         {0, 10, 0},
+         {0, 10, 5},
+         {0, 10, 10},
+         {0, 10, 15},
          {{0, 0.5f, 3}, {0, 0.5f, 6}, {0, 0.5f, 9}, {0, 0.5f, 12}, {0, 0.5f, 15}}},
-        {"cubic bowed sideways", true, 2, {0, 0, 0}, {4, 0, 0}, {4, 0, 10}, {0, 0, 10},
-         {{3, 0.5f, 5}, {0, 0.5f, 10}}},
+        {"cubic bowed sideways", true, 2, {0, 0, 0}, {4, 0, 0}, {4, 0, 10}, {0, 0, 10}, {{3, 0.5f, 5}, {0, 0.5f, 10}}},
         {"cubic with one point is point3", true, 1, {1, 2, 3}, {9, 9, 9}, {8, 8, 8}, {4, 5, 6}, {{4, 0.5f, 6}}},
         {"cubic with no points", true, 0, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {}},
-        {"straight line interpolates y", false, 5, {0, 2, 0}, {10, 0, 10}, {}, {},
+        {"straight line interpolates y",
+         false,
+         5,
+         {0, 2, 0},
+         {10, 0, 10},
+         {},
+         {},
          {{2, 1.6f, 2}, {4, 1.2f, 4}, {6, 0.8f, 6}, {8, 0.4f, 8}, {10, 0, 10}}},
         {"straight line with one point is point1", false, 1, {0, 2, 0}, {10, 0, 10}, {}, {}, {{10, 0, 10}}},
         {"straight line with no points", false, -3, {0, 2, 0}, {10, 0, 10}, {}, {}, {}},

@@ -40,7 +40,7 @@ TEST(EMathTest, ParabolaValues) {
 namespace {
 
 class FinaleTest : public GameSceneTest {
-protected:
+  protected:
     /// Builds FourDiscs, gives the launcher stand-in coin templates and moves the
     /// turn to the last player with `discs` arrived discs in `balls`.
     void ReachFinale(int discs) {
@@ -59,7 +59,8 @@ protected:
         hammer()->balls.clear();
         auto disc = Assets::LoadTemplate("Prefabs/Disc");
         for (int i = 0; i < discs; ++i)
-            hammer()->balls.push_back(Instantiate(disc.get(), Vec3{0, 0, 70}, math::kIdentity)->GetComponent<FireBall>());
+            hammer()->balls.push_back(
+                Instantiate(disc.get(), Vec3{0, 0, 70}, math::kIdentity)->GetComponent<FireBall>());
         gm()->CurrentPlayerIndex = 2;
         gm()->StartSwitchToNextPlayer();
         RunFor(0.2f);

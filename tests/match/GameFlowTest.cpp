@@ -162,8 +162,7 @@ TEST_F(GameSceneTest, VolleyOfFourLeavesAtQuarterSecondSteps) {
             return left[3] >= 0;
         },
         3));
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_NEAR(left[i], 0.5 + 0.25 * static_cast<double>(i), 2.5 * kDt) << "disc " << i;
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(left[i], 0.5 + 0.25 * static_cast<double>(i), 2.5 * kDt) << "disc " << i;
 }
 
 TEST_F(GameSceneTest, DestroyedLastDiscWithAPileWaitingHandsTheTurnOver) {
@@ -212,7 +211,7 @@ TEST_F(GameSceneTest, WinAdvancesTheStoredCounterByOneBeforeTheEvent) {
     EXPECT_EQ(gm()->currentGameState, GameStat::COMPLETED);
     EXPECT_EQ(Prefs::GetInt("CurrentLevelIndex", 0), 4);
     EXPECT_EQ(ui()->GamePlayScreen.ScreenAnimatior->PlayCount("GamePlayOff"), 1);
-    ui()->GameWinScreenOn(); // a second win does nothing
+    ui()->GameWinScreenOn();  // a second win does nothing
     ui()->GameOverScreenOn(); // nor does a loss after it
     RunFor(0.6f);
     EXPECT_EQ(Prefs::GetInt("CurrentLevelIndex", 0), 4);

@@ -36,7 +36,7 @@
 namespace dr::test {
 
 class GameSceneTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kDt = 1.0f / 60.0f;
 
     void SetUp() override {
@@ -68,7 +68,8 @@ protected:
 
     /// Loads a level template file of tests/fixtures/match in place of the counter's template.
     void UseLevelFile(const std::string& name) {
-        LevelManager::LevelTemplateOverride = Assets::LoadTemplateFile(std::string(DR_TEST_FIXTURES) + "/match/" + name);
+        LevelManager::LevelTemplateOverride =
+            Assets::LoadTemplateFile(std::string(DR_TEST_FIXTURES) + "/match/" + name);
         ASSERT_TRUE(LevelManager::LevelTemplateOverride) << name;
     }
 
@@ -130,9 +131,7 @@ protected:
     GameManager* gm() const { return GameManager::Instance.Get(); }
     HammerController* hammer() const { return HammerController::Instance.Get(); }
     UiManager* ui() const { return UiManager::Instance.Get(); }
-    Player* PlayerAt(int k) const {
-        return gm()->allPlayers.at(static_cast<size_t>(k))->GetComponent<Player>();
-    }
+    Player* PlayerAt(int k) const { return gm()->allPlayers.at(static_cast<size_t>(k))->GetComponent<Player>(); }
     GameObject* Obj(const std::string& path) const { return scene->Find(path); }
 
     std::unique_ptr<Scene> scene;

@@ -43,8 +43,7 @@ TEST(AnalyticsReporter, EventsReachMemoryObserverAndQueueFile) {
     std::ifstream in(dir + "/analytics.jsonl");
     std::string line;
     std::vector<ordered_json> queued;
-    while (std::getline(in, line))
-        queued.push_back(ordered_json::parse(line));
+    while (std::getline(in, line)) queued.push_back(ordered_json::parse(line));
     ASSERT_EQ(queued.size(), 3u);
     for (size_t i = 0; i < queued.size(); ++i) {
         EXPECT_TRUE(queued[i]["time"].is_number_integer());

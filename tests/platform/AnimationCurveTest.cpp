@@ -8,7 +8,7 @@ namespace {
 
 TEST(AnimationCurveTest, FlatTangentsRestAtEachKeyAndHoldTheEnds) {
     AnimationCurve c({{0, 1}, {0.1f, 2}, {0.2f, 2}, {0.4f, -3}});
-    const std::pair<float, float> cases[] = {{-1, 1},    {0, 1},   {0.05f, 1.5f}, {0.1f, 2}, {0.15f, 2},
+    const std::pair<float, float> cases[] = {{-1, 1},       {0, 1},     {0.05f, 1.5f}, {0.1f, 2}, {0.15f, 2},
                                              {0.3f, -0.5f}, {0.4f, -3}, {0.5f, -3},    {9, -3}};
     for (auto [t, v] : cases) EXPECT_NEAR(c.Evaluate(t), v, 1e-5f) << t;
     // Smoothstep shape inside a segment: a quarter of the way gives 15.625 %.

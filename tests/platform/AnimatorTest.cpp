@@ -1,5 +1,5 @@
-#include "PlatformFrameFixture.h"
 #include "platform/Animator.h"
+#include "PlatformFrameFixture.h"
 #include "platform/LegacyAnimation.h"
 #include "platform/Template.h"
 
@@ -12,7 +12,7 @@ using namespace dr;
 namespace {
 
 class AnimatorTest : public dr::test::PlatformFrameFixture {
-protected:
+  protected:
     Animator* MakeCharacter() {
         auto* a = scene.CreateObject("Character")->AddComponent<Animator>();
         a->controller.AddState("Idle", 2.0f, true)

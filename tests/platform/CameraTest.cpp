@@ -1,6 +1,6 @@
+#include "platform/Camera.h"
 #include "PlatformFrameFixture.h"
 #include "platform/Animator.h"
-#include "platform/Camera.h"
 #include "platform/CameraBrain.h"
 #include "platform/Template.h"
 #include "platform/VirtualCamera.h"
@@ -14,7 +14,7 @@ using namespace dr;
 namespace {
 
 class CameraTest : public dr::test::PlatformFrameFixture {
-protected:
+  protected:
     Camera* MakeCamera(const char* name = "Main Camera", bool tagged = true) {
         GameObject* o = scene.CreateObject(name);
         if (tagged) o->SetTag("MainCamera");

@@ -12,7 +12,7 @@ namespace dr::test {
 std::vector<std::string>& Journal();
 
 class Recorder : public Component {
-public:
+  public:
     std::string label = "r";
     int updates = 0;
     Ref<GameObject> other;

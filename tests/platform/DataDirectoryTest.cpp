@@ -37,19 +37,13 @@ TEST(DataDirectory, ChoosesByPrecedenceAndCreatesPrivately) {
         std::string expected;
     };
     const Case cases[] = {
-        {"flag wins",
-         tmp.path + "/flag/nested",
-         {{"XDG_DATA_HOME", xdg}, {"HOME", home}},
-         tmp.path + "/flag/nested"},
+        {"flag wins", tmp.path + "/flag/nested", {{"XDG_DATA_HOME", xdg}, {"HOME", home}}, tmp.path + "/flag/nested"},
         {"xdg next", "", {{"XDG_DATA_HOME", xdg}, {"HOME", home}}, xdg + "/discrelay"},
         {"relative xdg is ignored",
          "",
          {{"XDG_DATA_HOME", "rel/xdg"}, {"HOME", home}},
          home + "/.local/share/discrelay"},
-        {"empty xdg is ignored",
-         "",
-         {{"XDG_DATA_HOME", ""}, {"HOME", home}},
-         home + "/.local/share/discrelay"},
+        {"empty xdg is ignored", "", {{"XDG_DATA_HOME", ""}, {"HOME", home}}, home + "/.local/share/discrelay"},
         {"home last", "", {{"HOME", home + "2"}}, home + "2/.local/share/discrelay"},
     };
     for (const Case& c : cases) {

@@ -13,9 +13,7 @@ namespace {
 struct RecordingBackend : Haptics::Backend {
     std::vector<std::tuple<HapticType, float, std::uint32_t>>* played;
     explicit RecordingBackend(std::vector<std::tuple<HapticType, float, std::uint32_t>>* out) : played(out) {}
-    void Play(HapticType type, float strength, std::uint32_t ms) override {
-        played->emplace_back(type, strength, ms);
-    }
+    void Play(HapticType type, float strength, std::uint32_t ms) override { played->emplace_back(type, strength, ms); }
 };
 
 TEST(Haptics, EveryImpactIsPlayedCountedAndObserved) {
@@ -26,8 +24,7 @@ TEST(Haptics, EveryImpactIsPlayedCountedAndObserved) {
     h.SetObserver([&](HapticType t) { observed.push_back(Haptics::TypeName(t)); });
     h.ResetCounts();
 
-    for (int i = 0; i < 30; ++i)
-        h.Play(HapticType::Soft); // one per arriving disc, no rate limit
+    for (int i = 0; i < 30; ++i) h.Play(HapticType::Soft); // one per arriving disc, no rate limit
     h.Play(HapticType::Light);
     h.Play(HapticType::Rigid);
     h.Play(HapticType::Rigid);

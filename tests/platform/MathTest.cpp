@@ -11,7 +11,8 @@ TEST(MathTest, EulerAppliesZThenXThenY) {
     Quat expected = math::AngleAxis(90, math::kUp) * math::AngleAxis(90, math::kRight);
     EXPECT_TRUE(math::Approximately(q, expected));
     Quat r = math::Euler(30, 40, 50);
-    Quat composed = math::AngleAxis(40, math::kUp) * math::AngleAxis(30, math::kRight) * math::AngleAxis(50, math::kForward);
+    Quat composed =
+        math::AngleAxis(40, math::kUp) * math::AngleAxis(30, math::kRight) * math::AngleAxis(50, math::kForward);
     EXPECT_TRUE(math::Approximately(r, composed));
 }
 
@@ -19,11 +20,8 @@ TEST(MathTest, EulerReadBackLiesInZeroTo360AndRoundTrips) {
     struct Case {
         Vec3 in, out;
     } cases[] = {
-        {{0, -90, 0}, {0, 270, 0}},
-        {{-30, 0, 0}, {330, 0, 0}},
-        {{10, 20, 30}, {10, 20, 30}},
-        {{0, 0, -45}, {0, 0, 315}},
-        {{0, 360, 0}, {0, 0, 0}},
+        {{0, -90, 0}, {0, 270, 0}}, {{-30, 0, 0}, {330, 0, 0}}, {{10, 20, 30}, {10, 20, 30}},
+        {{0, 0, -45}, {0, 0, 315}}, {{0, 360, 0}, {0, 0, 0}},
     };
     for (const auto& c : cases) {
         Vec3 e = math::EulerAngles(math::Euler(c.in));
@@ -31,7 +29,8 @@ TEST(MathTest, EulerReadBackLiesInZeroTo360AndRoundTrips) {
             EXPECT_GE(e[i], 0.0f);
             EXPECT_LT(e[i], 360.0f);
             float d = std::fmod(std::abs(e[i] - c.out[i]), 360.0f);
-            EXPECT_LT(std::min(d, 360.0f - d), 1e-3f) << "axis " << i << " of (" << c.in.x << "," << c.in.y << "," << c.in.z << ")";
+            EXPECT_LT(std::min(d, 360.0f - d), 1e-3f)
+                << "axis " << i << " of (" << c.in.x << "," << c.in.y << "," << c.in.z << ")";
         }
     }
 }

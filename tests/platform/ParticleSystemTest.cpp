@@ -1,5 +1,5 @@
-#include "PlatformFrameFixture.h"
 #include "platform/ParticleSystem.h"
+#include "PlatformFrameFixture.h"
 #include "platform/Random.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@ using namespace dr;
 
 namespace {
 class ParticleSystemTest : public dr::test::PlatformFrameFixture {
-protected:
+  protected:
     ParticleSystem* MakeSystem(bool play) {
         GameObject* o = scene.CreateObject("Fx", nullptr, false);
         o->GetTransform()->SetPosition({1, 2, 3});

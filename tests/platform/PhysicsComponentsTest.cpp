@@ -17,7 +17,7 @@ using namespace dr;
 namespace {
 
 class TriggerLog : public Component {
-public:
+  public:
     std::vector<std::string> entered;
     bool destroyOther = false;
     void OnTriggerEnter(Collider* other) override {
@@ -27,7 +27,7 @@ public:
 };
 
 class PhysicsComponentsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Time::Reset();
         PhysicsSystem::Get().ResetWorld();
@@ -144,7 +144,8 @@ TEST_F(PhysicsComponentsTest, RigidbodyGoesToTheFirstColliderWithABodyWhateverTh
     // Rigidbody before or after the colliders, object active or activated later.
     for (bool rigidbodyFirst : {false, true}) {
         for (bool activateLater : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "rigidbodyFirst " << rigidbodyFirst << " activateLater " << activateLater);
+            SCOPED_TRACE(testing::Message()
+                         << "rigidbodyFirst " << rigidbodyFirst << " activateLater " << activateLater);
             GameObject* o = scene.CreateObject("Body", nullptr, !activateLater);
             Rigidbody* rb = nullptr;
             if (rigidbodyFirst) rb = o->AddComponent<Rigidbody>();
@@ -263,7 +264,7 @@ TEST_F(PhysicsComponentsTest, EntriesReachOnlyEnabledComponentsAndSkipCollidersD
     // Each disc's handler disables the other disc's collider: whichever entry
     // is delivered first, the other one of the same step is dropped.
     class Disabler : public Component {
-    public:
+      public:
         Collider* victim = nullptr;
         void OnTriggerEnter(Collider*) override {
             if (victim) victim->SetEnabled(false);

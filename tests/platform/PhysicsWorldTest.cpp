@@ -67,7 +67,8 @@ struct EntryLog {
     size_t CountFor(BodyId trigger, BodyId other) const {
         size_t n = 0;
         for (const auto& e : all)
-            if ((e.triggerBody == trigger && e.otherBody == other) || (e.triggerBody == other && e.otherBody == trigger))
+            if ((e.triggerBody == trigger && e.otherBody == other) ||
+                (e.triggerBody == other && e.otherBody == trigger))
                 ++n;
         return n;
     }
@@ -79,8 +80,7 @@ struct ErrorCapture {
     ErrorCapture() {
         Log::SetConsole(false);
         Log::SetSink([this](LogLevel level, std::string_view text) {
-            if (level == LogLevel::Error)
-                lines.emplace_back(text);
+            if (level == LogLevel::Error) lines.emplace_back(text);
         });
     }
     ~ErrorCapture() {
@@ -111,8 +111,7 @@ TEST(PhysicsWorldLayers, IgnoredLayerPairPassesThroughWhileOtherLayersStillColli
         ASSERT_TRUE(ground && a && b);
         w.SetVelocity(a, {6, 0, 0});
         w.SetVelocity(b, {-6, 0, 0});
-        for (int i = 0; i < 75; ++i)
-            w.Step(kDt);
+        for (int i = 0; i < 75; ++i) w.Step(kDt);
         const Vec3 pa = PositionOf(w, a);
         const Vec3 pb = PositionOf(w, b);
         EXPECT_EQ(pa.x > pb.x, c.expectPassed) << "ignore22=" << c.ignore22 << " a.x=" << pa.x << " b.x=" << pb.x;
@@ -126,19 +125,17 @@ TEST(PhysicsWorldLayers, MatrixChangeAppliesToBodiesAlreadyResting) {
     PhysicsWorld w;
     w.CreateBody(Box({0, -0.5f, 0}, {10, 1, 10}, 4));
     const BodyId ball = w.CreateBody(Sphere({0, 0.5f, 0}, 0.5f, 1));
-    for (int i = 0; i < 50; ++i)
-        w.Step(kDt);
+    for (int i = 0; i < 50; ++i) w.Step(kDt);
     EXPECT_NEAR(PositionOf(w, ball).y, 0.5f, 0.05f);
     w.SetLayerCollisionIgnored(1, 4, true);
-    for (int i = 0; i < 50; ++i)
-        w.Step(kDt);
+    for (int i = 0; i < 50; ++i) w.Step(kDt);
     EXPECT_LT(PositionOf(w, ball).y, -1.0f) << "the ball should fall through once the pair is ignored";
 }
 
 // --- triggers -------------------------------------------------------------------
 
 class PhysicsWorldTriggers : public ::testing::Test {
-protected:
+  protected:
     PhysicsWorld w;
     EntryLog log;
     BodyId trigger;
@@ -335,8 +332,7 @@ TEST(PhysicsWorldMutation, DestroyAndCreateWhileWalkingEntriesIsSafe) {
     for (const TriggerEnter& e : w.TriggerEnters()) {
         ++walked;
         ASSERT_TRUE(w.IsValid(e.triggerBody));
-        if (!w.IsValid(e.otherBody))
-            continue;
+        if (!w.IsValid(e.otherBody)) continue;
         w.Destroy(e.otherBody);
         EXPECT_FALSE(w.IsValid(e.otherBody)) << "a destroyed body reads invalid at once";
         // New bodies (some reusing the freed slots), a trigger change and a disable.
@@ -356,10 +352,8 @@ TEST(PhysicsWorldMutation, DestroyAndCreateWhileWalkingEntriesIsSafe) {
     w.Step(kDt);
     EXPECT_TRUE(w.TriggerEnters().empty());
     EXPECT_EQ(w.BodyCount(), created.size());
-    for (BodyId b : balls)
-        EXPECT_FALSE(w.IsValid(b));
-    for (BodyId b : created)
-        EXPECT_TRUE(w.IsValid(b));
+    for (BodyId b : balls) EXPECT_FALSE(w.IsValid(b));
+    for (BodyId b : created) EXPECT_TRUE(w.IsValid(b));
 }
 
 TEST(PhysicsWorldMutation, StaleIdAfterSlotReuseStaysInvalid) {
@@ -393,18 +387,15 @@ TEST(PhysicsWorldMutation, RemovingTheRigidBodyLeavesAStaticCollider) {
     BodyDesc crate = Box({0, 3, 0}, {1, 1, 1});
     crate.hasRigidbody = true;
     const BodyId c = w.CreateBody(crate);
-    for (int i = 0; i < 10; ++i)
-        w.Step(kDt);
+    for (int i = 0; i < 10; ++i) w.Step(kDt);
     w.SetHasRigidbody(c, false);
     const float heldAt = PositionOf(w, c).y;
     const BodyId ball = w.CreateBody(Sphere({0, 6, 0}, 0.25f));
-    for (int i = 0; i < 100; ++i)
-        w.Step(kDt);
+    for (int i = 0; i < 100; ++i) w.Step(kDt);
     EXPECT_FLOAT_EQ(PositionOf(w, c).y, heldAt) << "a static collider stays put";
     EXPECT_NEAR(PositionOf(w, ball).y, heldAt + 0.5f + 0.25f, 0.05f) << "and others land on it";
     w.SetHasRigidbody(c, true);
-    for (int i = 0; i < 100; ++i)
-        w.Step(kDt);
+    for (int i = 0; i < 100; ++i) w.Step(kDt);
     EXPECT_NEAR(PositionOf(w, c).y, 0.5f, 0.05f) << "with the rigid body back it falls to the ground";
 }
 
@@ -471,8 +462,7 @@ TEST(PhysicsWorldCoins, DroppedCoinComesToRestAndSleeps) {
         EXPECT_NEAR(p.y, 0.08f, 0.03f) << "lying flat on the table";
         EXPECT_LT(std::abs(p.x) + std::abs(p.z), 3.0f);
         // Asleep means still: more steps leave it exactly where it is.
-        for (int i = 0; i < 50; ++i)
-            w.Step(kDt);
+        for (int i = 0; i < 50; ++i) w.Step(kDt);
         EXPECT_EQ(PositionOf(w, coin), p);
         EXPECT_EQ(w.AwakeBodyCount(), 0u);
     }
@@ -487,8 +477,7 @@ TEST(PhysicsWorldCoins, FastCoinDoesNotTunnelThroughTheTable) {
             w.CreateBody(Box({0, -0.5f, 0}, {40, 1, 40}));
             const BodyId coin = w.CreateBody(Coin({0, 8, 0}, pose));
             w.SetVelocity(coin, v);
-            for (int i = 0; i < 50; ++i)
-                w.Step(kDt);
+            for (int i = 0; i < 50; ++i) w.Step(kDt);
             EXPECT_GT(PositionOf(w, coin).y, -0.02f) << "velocity " << math::ToLogString(v);
         }
     }
@@ -501,13 +490,11 @@ TEST(PhysicsWorldCoins, SleepingStackWakesWhenItsSupportGoes) {
     crateDesc.hasRigidbody = true;
     const BodyId crate = w.CreateBody(crateDesc);
     const BodyId coin = w.CreateBody(Coin({0, 1.09f, 0}));
-    for (int i = 0; i < 100; ++i)
-        w.Step(kDt);
+    for (int i = 0; i < 100; ++i) w.Step(kDt);
     ASSERT_TRUE(w.IsSleeping(coin));
     ASSERT_TRUE(w.IsSleeping(crate));
     w.Destroy(crate);
-    for (int i = 0; i < 100; ++i)
-        w.Step(kDt);
+    for (int i = 0; i < 100; ++i) w.Step(kDt);
     EXPECT_NEAR(PositionOf(w, coin).y, 0.08f, 0.03f) << "the coin fell to the table";
 }
 
@@ -519,8 +506,7 @@ TEST(PhysicsWorldCoins, KinematicPusherMovesASleepingCoin) {
     pusherDesc.hasRigidbody = true;
     pusherDesc.isKinematic = true;
     const BodyId pusher = w.CreateBody(pusherDesc);
-    for (int i = 0; i < 60; ++i)
-        w.Step(kDt);
+    for (int i = 0; i < 60; ++i) w.Step(kDt);
     ASSERT_TRUE(w.IsSleeping(coin));
     for (int i = 0; i < 100; ++i) {
         w.SetPose(pusher, {0, 0.5f, -3 + 0.04f * static_cast<float>(i + 1)}, Quat{1, 0, 0, 0});
@@ -543,8 +529,7 @@ namespace {
 bool SettleAll(PhysicsWorld& w) {
     for (int i = 0; i < 500; ++i) {
         w.Step(kDt);
-        if (w.AwakeBodyCount() == 0)
-            return true;
+        if (w.AwakeBodyCount() == 0) return true;
     }
     return false;
 }
@@ -634,8 +619,7 @@ TEST(PhysicsWorldCoinContacts, SlidingCoinStopsAtARimOrAWallWithoutPassingIn) {
             const float x = PositionOf(w, coin).x;
             return c.wall ? x - 1.5f : x + 1.0f - PositionOf(w, target).x;
         };
-        for (int i = 0; i < 10; ++i)
-            w.Step(kDt);
+        for (int i = 0; i < 10; ++i) w.Step(kDt);
         w.SetVelocity(coin, {8, 0, 0});
         float deepest = -1e9f;
         for (int i = 0; i < 100; ++i) {
@@ -665,9 +649,14 @@ TEST(PhysicsWorldInput, NonFiniteInputIsRejectedWithOneErrorLine) {
         const char* name;
         void (*apply)(PhysicsWorld&, BodyId, const Vec3&);
     } calls[] = {
-        {"SetPose position", [](PhysicsWorld& pw, BodyId id, const Vec3& v) { pw.SetPose(id, v, Quat{1, 0, 0, 0}); }},
+        {"SetPose position",
+         [](PhysicsWorld& pw, BodyId id, const Vec3& v) {
+             pw.SetPose(id, v, Quat{1, 0, 0, 0});
+         }},
         {"SetPose rotation",
-         [](PhysicsWorld& pw, BodyId id, const Vec3& v) { pw.SetPose(id, {0, 0, 0}, Quat{v.x + v.y + v.z, 0, 0, 0}); }},
+         [](PhysicsWorld& pw, BodyId id, const Vec3& v) {
+             pw.SetPose(id, {0, 0, 0}, Quat{v.x + v.y + v.z, 0, 0, 0});
+         }},
         {"SetVelocity", [](PhysicsWorld& pw, BodyId id, const Vec3& v) { pw.SetVelocity(id, v); }},
         {"SetAngularVelocity", [](PhysicsWorld& pw, BodyId id, const Vec3& v) { pw.SetAngularVelocity(id, v); }},
         {"AddImpulse", [](PhysicsWorld& pw, BodyId id, const Vec3& v) { pw.AddImpulse(id, v); }},
@@ -690,8 +679,7 @@ TEST(PhysicsWorldInput, NonFiniteInputIsRejectedWithOneErrorLine) {
         EXPECT_FALSE(w.CreateBody(Sphere({kNaN, 0, 0}, 1)));
         EXPECT_EQ(errors.lines.size(), 3u);
     }
-    for (int i = 0; i < 10; ++i)
-        w.Step(kDt);
+    for (int i = 0; i < 10; ++i) w.Step(kDt);
     EXPECT_TRUE(math::IsFinite(PositionOf(w, ball)));
     EXPECT_NEAR(PositionOf(w, ball).x, 1.0f + 10 * kDt, 1e-3f);
 }

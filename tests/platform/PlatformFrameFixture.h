@@ -15,7 +15,7 @@
 namespace dr::test {
 
 class PlatformFrameFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Time::Reset();
         Screen::width = 540;

@@ -33,8 +33,8 @@ std::vector<FrameReading> RunReplay(const std::string& json, int frames) {
     for (int frame = 0; frame < frames; ++frame) {
         script.Pump(frame * kDt, input, controls, kWidth, kHeight);
         input.BeginFrame();
-        out.push_back({input.GetPressed(), input.GetHeld(), input.GetReleased(), input.Position(),
-                       input.AxisMouseX(), input.Drags()});
+        out.push_back({input.GetPressed(), input.GetHeld(), input.GetReleased(), input.Position(), input.AxisMouseX(),
+                       input.Drags()});
     }
     return out;
 }
@@ -52,8 +52,7 @@ std::string Timeline(const std::vector<FrameReading>& frames) {
     std::string out;
     for (size_t i = 0; i < frames.size();) {
         size_t j = i;
-        while (j < frames.size() && Code(frames[j]) == Code(frames[i]))
-            ++j;
+        while (j < frames.size() && Code(frames[j]) == Code(frames[i])) ++j;
         if (!out.empty()) out += ' ';
         if (j - i > 1) out += std::to_string(j - i);
         out += Code(frames[i]);
@@ -73,8 +72,8 @@ TEST(PointerInput, ReplayDrivesPressedHeldReleasedFrameByFrame) {
          "30- PH 5H R 33-"},
         {"tap inside one frame", R"([{"t":0.501,"type":"down","x":0.5,"y":0.3},{"t":0.502,"type":"up"}])",
          "31- PH R 37-"},
-        {"down and up at the same instant",
-         R"([{"t":0.5,"type":"down","x":0.1,"y":0.1},{"t":0.5,"type":"up"}])", "30- PH R 38-"},
+        {"down and up at the same instant", R"([{"t":0.5,"type":"down","x":0.1,"y":0.1},{"t":0.5,"type":"up"}])",
+         "30- PH R 38-"},
         {"two taps inside one frame",
          R"([{"t":0.501,"type":"down","x":0.5,"y":0.3},{"t":0.502,"type":"up"},
              {"t":0.503,"type":"down","x":0.5,"y":0.3},{"t":0.504,"type":"up"}])",

@@ -55,8 +55,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 std::vector<std::string> Listing(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -100,8 +99,7 @@ TEST(PrefStore, ValuesSurviveCloseAndReopenWithTheirTypes) {
         PrefStore store;
         ASSERT_TRUE(store.Open(dir.path));
         EXPECT_TRUE(store.Persistent());
-        for (const auto& [k, v] : ints)
-            store.SetInt(k, v);
+        for (const auto& [k, v] : ints) store.SetInt(k, v);
         store.SetString("DozerData", "[{\"x\":1}]");
         store.SetInt("replaced", 1);
         store.SetString("replaced", "now text");
@@ -110,8 +108,7 @@ TEST(PrefStore, ValuesSurviveCloseAndReopenWithTheirTypes) {
     }
     PrefStore store;
     ASSERT_TRUE(store.Open(dir.path));
-    for (const auto& [k, v] : ints)
-        EXPECT_EQ(store.GetInt(k, 12345), v) << k;
+    for (const auto& [k, v] : ints) EXPECT_EQ(store.GetInt(k, 12345), v) << k;
     EXPECT_EQ(store.GetString("DozerData"), "[{\"x\":1}]");
     EXPECT_EQ(store.GetString("replaced"), "now text");
     EXPECT_FALSE(store.HasKey("gone"));
@@ -257,8 +254,7 @@ TEST(PrefStore, ReadOnlyFolderGivesOneErrorAndKeepsValuesInMemory) {
 std::string MakeStoreFile(const TempDir& dir) {
     PrefStore store;
     EXPECT_TRUE(store.Open(dir.path));
-    for (int i = 0; i < 200; ++i)
-        store.SetString("key" + std::to_string(i), std::string(40, 'v'));
+    for (int i = 0; i < 200; ++i) store.SetString("key" + std::to_string(i), std::string(40, 'v'));
     store.Close();
     return ReadBytes(dir.File("prefs.sqlite"));
 }
@@ -269,20 +265,17 @@ TEST(PrefStore, UnreadableFileIsReportedAndNeverTouched) {
         std::function<std::string(const TempDir&)> contents;
     };
     const std::vector<Case> cases = {
-        {"text file",
-         [](const TempDir&) { return std::string("this is not a database\n") + std::string(4000, '#'); }},
+        {"text file", [](const TempDir&) { return std::string("this is not a database\n") + std::string(4000, '#'); }},
         {"binary noise",
          [](const TempDir&) {
              std::string s(8192, '\0');
-             for (size_t i = 0; i < s.size(); ++i)
-                 s[i] = static_cast<char>((i * 7919 + 13) & 0xFF);
+             for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>((i * 7919 + 13) & 0xFF);
              return s;
          }},
         {"pages overwritten after a valid header",
          [](const TempDir& d) {
              std::string s = MakeStoreFile(d);
-             for (size_t i = 4096; i < s.size(); ++i)
-                 s[i] = static_cast<char>(0xFF);
+             for (size_t i = 4096; i < s.size(); ++i) s[i] = static_cast<char>(0xFF);
              return s;
          }},
     };

@@ -130,8 +130,7 @@ TEST_F(ProceduralPoseTest, KeepsRestRotationsAndToleratesMissingParts) {
     Frames(30);
     EXPECT_GT(glm::dot(body->Forward(), Vec3{1, 0, 0}), 0.98f) << "the body's own yaw is kept";
     EXPECT_LT(HandFromShoulder().y, -0.7f);
-    EXPECT_TRUE(math::Approximately(head->GetLocalRotation(), math::kIdentity))
-        << "unreferenced pivots are left alone";
+    EXPECT_TRUE(math::Approximately(head->GetLocalRotation(), math::kIdentity)) << "unreferenced pivots are left alone";
 }
 
 } // namespace

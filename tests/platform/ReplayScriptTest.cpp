@@ -38,8 +38,7 @@ TEST(ReplayScript, ErrorsNameTheFileAndTheEvent) {
         std::string error;
         EXPECT_FALSE(script.Parse(c.text, "level.json", error));
         EXPECT_EQ(error.rfind("level.json", 0), 0u) << error;
-        for (const std::string& m : c.mentions)
-            EXPECT_NE(error.find(m), std::string::npos) << error;
+        for (const std::string& m : c.mentions) EXPECT_NE(error.find(m), std::string::npos) << error;
         EXPECT_TRUE(script.Events().empty());
     }
 }
@@ -67,8 +66,7 @@ TEST(ReplayScript, PumpDeliversDueEventsOnceInTimeOrder) {
     ASSERT_TRUE(script.Parse(text, "s.json", error)) << error;
     ASSERT_EQ(script.Events().size(), 7u);
     std::vector<double> times;
-    for (const auto& e : script.Events())
-        times.push_back(e.t);
+    for (const auto& e : script.Events()) times.push_back(e.t);
     EXPECT_EQ(times, (std::vector<double>{0.5, 1.0, 1.0, 1.2, 2.0, 3.0, 3.7}));
     EXPECT_EQ(script.Events()[1].type, ReplayEvent::Type::Down);
     EXPECT_EQ(script.Events()[2].name, "Second");
@@ -84,8 +82,7 @@ TEST(ReplayScript, PumpDeliversDueEventsOnceInTimeOrder) {
         controls.clear();
         script.Pump(frame * dt, input, controls, 1000, 2000);
         input.BeginFrame();
-        for (const auto& c : controls)
-            controlFrames.emplace_back(frame, c);
+        for (const auto& c : controls) controlFrames.emplace_back(frame, c);
         if (input.GetPressed()) pressFrame = frame;
         if (input.GetReleased()) releaseFrame = frame;
         if (frame == 72) {
@@ -99,8 +96,8 @@ TEST(ReplayScript, PumpDeliversDueEventsOnceInTimeOrder) {
         }
     }
     // 222 × (1/60) rounds to just below 3.7: the event still lands on frame 222.
-    EXPECT_EQ(controlFrames, (std::vector<std::pair<int, std::string>>{
-                                 {30, "TapToPlay"}, {60, "Second"}, {222, "OnTheDot"}}));
+    EXPECT_EQ(controlFrames,
+              (std::vector<std::pair<int, std::string>>{{30, "TapToPlay"}, {60, "Second"}, {222, "OnTheDot"}}));
     EXPECT_EQ(pressFrame, 60);
     EXPECT_EQ(releaseFrame, 120);
     EXPECT_EQ(dragFrame, 180);

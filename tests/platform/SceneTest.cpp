@@ -1,5 +1,5 @@
-#include "CoreTestComponents.h"
 #include "platform/Scene.h"
+#include "CoreTestComponents.h"
 #include "platform/Time.h"
 #include "platform/Transform.h"
 
@@ -11,7 +11,7 @@ using dr::test::Recorder;
 
 namespace {
 class SceneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Time::Reset();
         Journal().clear();

@@ -10,7 +10,7 @@ using dr::test::Recorder;
 
 namespace {
 class SequenceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Time::Reset(); }
     void TearDown() override { SequenceScheduler::Get().Clear(); }
     void Frames(int n) {

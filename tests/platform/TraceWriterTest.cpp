@@ -65,8 +65,7 @@ TEST(TraceWriter, LineStartsWithFrameAndRoundedTime) {
         {600.0000004, R"({"frame":12,"t":600.0,"kind":"log","level":"error","text":"Tap ToPlay"})"},
     };
     const ordered_json fields = {{"kind", "log"}, {"level", "error"}, {"text", "Tap ToPlay"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(TraceWriter::FormatLine(12, c.t, fields), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(TraceWriter::FormatLine(12, c.t, fields), c.expected);
 
     // Field order is kept; fields cannot replace the line's own frame and time.
     EXPECT_EQ(TraceWriter::FormatLine(3, 0.05,

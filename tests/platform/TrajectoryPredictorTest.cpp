@@ -1,6 +1,6 @@
+#include "platform/TrajectoryPredictor.h"
 #include "PlatformFrameFixture.h"
 #include "platform/LineRenderer.h"
-#include "platform/TrajectoryPredictor.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using namespace dr;
 
 namespace {
 class TrajectoryPredictorTest : public dr::test::PlatformFrameFixture {
-protected:
+  protected:
     TrajectoryPredictor* Make() { return scene.CreateObject("Character")->AddComponent<TrajectoryPredictor>(); }
 };
 } // namespace

@@ -1,7 +1,7 @@
+#include "platform/Tween.h"
 #include "PlatformFrameFixture.h"
 #include "platform/Ease.h"
 #include "platform/Template.h"
-#include "platform/Tween.h"
 #include "platform/TweenAnimation.h"
 #include "platform/TweenManager.h"
 
@@ -44,17 +44,28 @@ TEST(EaseTest, CurveShapesAtKnownPoints) {
         float expected;
     };
     const Case cases[] = {
-        {Ease::Linear, 0.3f, 0.3f},          {Ease::InQuad, 0.5f, 0.25f},
-        {Ease::OutQuad, 0.5f, 0.75f},        {Ease::InOutQuad, 0.25f, 0.125f},
-        {Ease::InOutQuad, 0.75f, 0.875f},    {Ease::InCubic, 0.5f, 0.125f},
-        {Ease::OutCubic, 0.5f, 0.875f},      {Ease::InOutCubic, 0.25f, 0.0625f},
-        {Ease::InQuart, 0.5f, 0.0625f},      {Ease::OutQuint, 0.5f, 1 - 0.03125f},
-        {Ease::InSine, 0.5f, 1 - std::cos(0.7853982f)}, {Ease::OutSine, 0.5f, std::sin(0.7853982f)},
-        {Ease::InOutSine, 0.5f, 0.5f},       {Ease::InExpo, 0.5f, 0.03125f},
-        {Ease::OutExpo, 0.5f, 0.96875f},     {Ease::InOutExpo, 0.5f, 0.5f},
-        {Ease::InCirc, 0.6f, 0.2f},          {Ease::OutCirc, 0.4f, 0.8f},
-        {Ease::OutBounce, 1 / 2.75f, 1.0f},  {Ease::InBounce, 1 - 1 / 2.75f, 0.0f},
-        {Ease::InOutBounce, 0.5f, 0.5f},     {Ease::InOutElastic, 0.5f, 0.5f},
+        {Ease::Linear, 0.3f, 0.3f},
+        {Ease::InQuad, 0.5f, 0.25f},
+        {Ease::OutQuad, 0.5f, 0.75f},
+        {Ease::InOutQuad, 0.25f, 0.125f},
+        {Ease::InOutQuad, 0.75f, 0.875f},
+        {Ease::InCubic, 0.5f, 0.125f},
+        {Ease::OutCubic, 0.5f, 0.875f},
+        {Ease::InOutCubic, 0.25f, 0.0625f},
+        {Ease::InQuart, 0.5f, 0.0625f},
+        {Ease::OutQuint, 0.5f, 1 - 0.03125f},
+        {Ease::InSine, 0.5f, 1 - std::cos(0.7853982f)},
+        {Ease::OutSine, 0.5f, std::sin(0.7853982f)},
+        {Ease::InOutSine, 0.5f, 0.5f},
+        {Ease::InExpo, 0.5f, 0.03125f},
+        {Ease::OutExpo, 0.5f, 0.96875f},
+        {Ease::InOutExpo, 0.5f, 0.5f},
+        {Ease::InCirc, 0.6f, 0.2f},
+        {Ease::OutCirc, 0.4f, 0.8f},
+        {Ease::OutBounce, 1 / 2.75f, 1.0f},
+        {Ease::InBounce, 1 - 1 / 2.75f, 0.0f},
+        {Ease::InOutBounce, 0.5f, 0.5f},
+        {Ease::InOutElastic, 0.5f, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(EaseName(c.ease) + " at " + std::to_string(c.t));
@@ -142,9 +153,8 @@ TEST_F(TweenTest, EndStateOfEachLoopType) {
         float atOneAndAHalf; // value 1.5 durations in (linear)
     };
     const Case cases[] = {
-        {LoopType::Restart, 2, 10, 5},     {LoopType::Restart, 3, 10, 5},
-        {LoopType::Yoyo, 2, 0, 5},         {LoopType::Yoyo, 3, 10, 5},
-        {LoopType::Incremental, 2, 20, 15}, {LoopType::Incremental, 3, 30, 15},
+        {LoopType::Restart, 2, 10, 5}, {LoopType::Restart, 3, 10, 5},      {LoopType::Yoyo, 2, 0, 5},
+        {LoopType::Yoyo, 3, 10, 5},    {LoopType::Incremental, 2, 20, 15}, {LoopType::Incremental, 3, 30, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(EnumNames<LoopType>::Names()[static_cast<size_t>(c.type)] + " x" + std::to_string(c.loops));
@@ -298,9 +308,9 @@ TEST_F(TweenTest, IntTweenRoundsAndLandsOnItsEnd) {
     tween::DoInt(0, 3, 1, [&](int v) { seen.push_back(v); }).SetEase(Ease::Linear);
     Frames(10, 0.1f);
     ASSERT_EQ(seen.size(), 10u);
-    EXPECT_EQ(seen[0], 0);  // 0.3
-    EXPECT_EQ(seen[1], 1);  // 0.6
-    EXPECT_EQ(seen[4], 2);  // 1.5 rounds away from zero
+    EXPECT_EQ(seen[0], 0); // 0.3
+    EXPECT_EQ(seen[1], 1); // 0.6
+    EXPECT_EQ(seen[4], 2); // 1.5 rounds away from zero
     EXPECT_EQ(seen.back(), 3);
 }
 

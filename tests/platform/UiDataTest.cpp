@@ -22,7 +22,7 @@ int PingsOf(const std::string& label) {
 }
 
 class UiDataTest : public dr::test::PlatformFrameFixture {
-protected:
+  protected:
     void SetUp() override {
         PlatformFrameFixture::SetUp();
         Journal().clear();
@@ -37,8 +37,7 @@ protected:
         r->pivot = pivot;
         return r;
     }
-    Button* MakeButton(const char* name, Transform* parent, Vec2 pos, Vec2 size, Recorder* target,
-                       const char* method) {
+    Button* MakeButton(const char* name, Transform* parent, Vec2 pos, Vec2 size, Recorder* target, const char* method) {
         ScreenRect* r = MakeRect(name, parent, {0, 0}, {0, 0}, pos, size, {0, 0});
         auto* b = r->GetGameObject()->AddComponent<Button>();
         b->target = target;
@@ -117,8 +116,8 @@ TEST_F(UiDataTest, HitTestFindsTheTopMostButtonAndImagesAboveBlockIt) {
     icon->GetGameObject()->AddComponent<ScreenImage>();
     // Screen pixels are half the reference pixels on a 540 x 960 screen.
     EXPECT_EQ(Button::HitTest(scene, {75, 100}), below);
-    EXPECT_EQ(Button::HitTest(scene, {200, 100}), above);  // both: the later one is on top
-    EXPECT_EQ(Button::HitTest(scene, {160, 60}), above);   // on the icon
+    EXPECT_EQ(Button::HitTest(scene, {200, 100}), above); // both: the later one is on top
+    EXPECT_EQ(Button::HitTest(scene, {160, 60}), above);  // on the icon
     EXPECT_EQ(Button::HitTest(scene, {10, 10}), nullptr);
     above->GetGameObject()->SetActive(false);
     EXPECT_EQ(Button::HitTest(scene, {200, 100}), below);

@@ -1,12 +1,12 @@
 // The fly-to flight: timings, the flat path in the parent's plane, spin and shrink, and removal.
-#include "course/CourseFixture.h"
 #include "presentation/AnimateItem.h"
+#include "course/CourseFixture.h"
 
 namespace dr::test {
 namespace {
 
 class AnimateItemTest : public CourseFixture {
-protected:
+  protected:
     void SetUp() override {
         CourseFixture::SetUp();
         runner = scene.CreateObject("Runner")->AddComponent<EffectManager>();
@@ -33,7 +33,8 @@ TEST_F(AnimateItemTest, ReachesTheTargetAtProgressPointFourAndEndsAfterPointFive
     Ref<GameObject> object = item->GetGameObject();
     Transform* t = item->GetTransform();
     const double start = Time::time;
-    runner->StartSequence(item->StartAnimateIngredient(object, Vec2{-4, 6}, [&] { ++calls; }, Draws(0.5f)));
+    runner->StartSequence(item->StartAnimateIngredient(
+        object, Vec2{-4, 6}, [&] { ++calls; }, Draws(0.5f)));
     EXPECT_FLOAT_EQ(t->GetLocalPosition().z, 0); // forced flat at once
     float lastScale = t->GetLocalScale().x;
     float scaleAtArrival = 0;
@@ -91,7 +92,8 @@ TEST_F(AnimateItemTest, SpinsAboutItsBackAxis) {
 TEST_F(AnimateItemTest, RemovingTheRunnerStopsTheFlightWithoutCallback) {
     int calls = 0;
     Ref<GameObject> object = item->GetGameObject();
-    runner->StartSequence(item->StartAnimateIngredient(object, Vec2{0, 0}, [&] { ++calls; }, Draws(0.5f)));
+    runner->StartSequence(item->StartAnimateIngredient(
+        object, Vec2{0, 0}, [&] { ++calls; }, Draws(0.5f)));
     Seconds(0.2f);
     Destroy(runner->GetGameObject());
     Seconds(2);

@@ -9,13 +9,14 @@ namespace dr::test {
 namespace {
 
 class EffectManagerTest : public CourseFixture {
-protected:
+  protected:
     void SetUp() override {
         CourseFixture::SetUp();
         for (const char* name : {"Bronze", "Silver", "Gold", "Plain", "Flash", "Heart", "Minus", "DigA", "DigB"})
-            Template(std::string("Test/Fx") + name, {{"name", std::string("Fx") + name},
-                                                     {"rotation", {0, 90, 0}},
-                                                     {"children", {{{"name", "Label"}, {"components", {{{"type", "TextLabel"}}}}}}}});
+            Template(std::string("Test/Fx") + name,
+                     {{"name", std::string("Fx") + name},
+                      {"rotation", {0, 90, 0}},
+                      {"children", {{{"name", "Label"}, {"components", {{{"type", "TextLabel"}}}}}}}});
         Template("Test/FxItem", {{"name", "FxItem"}, {"components", {{{"type", "AnimateItem"}}}}});
         fx = scene.CreateObject("Effects")->AddComponent<EffectManager>();
         parent = scene.CreateObject("FxParent")->GetTransform();
@@ -48,7 +49,8 @@ TEST_F(EffectManagerTest, TextUpPicksTheRecordByCoinKind) {
     fx->TextUpSilverEffect = Record("Silver", parent, Vec3{0, 1, 0}, 2);
     fx->TextUpGoldEffect = Record("Gold", parent, Vec3{0, 1, 0}, 2);
     fx->TextUpEffect = Record("Plain", nullptr, Vec3{0, 1, 0}, 2);
-    const std::pair<int, const char*> cases[] = {{0, "FxBronze"}, {1, "FxSilver"}, {2, "FxGold"}, {7, "FxPlain"}, {-1, "FxPlain"}};
+    const std::pair<int, const char*> cases[] = {
+        {0, "FxBronze"}, {1, "FxSilver"}, {2, "FxGold"}, {7, "FxPlain"}, {-1, "FxPlain"}};
     std::vector<Ref<GameObject>> clones;
     for (auto [index, name] : cases) {
         GameObject* clone = fx->ExecuteTextUpEffect(Vec3{1, 2, 3}, index, "+" + std::to_string(index));
@@ -126,7 +128,7 @@ TEST_F(EffectManagerTest, DigEffectThrottle) {
 }
 
 TEST_F(EffectManagerTest, CurrencyBurstSizes) {
-    const std::pair<int, int> counts[] = {{-3, 0}, {0, 0}, {1, 1}, {3, 3}, {4, 4}, {5, 5},   {6, 11},
+    const std::pair<int, int> counts[] = {{-3, 0},  {0, 0},   {1, 1},   {3, 3},   {4, 4},   {5, 5},   {6, 11},
                                           {10, 10}, {15, 11}, {20, 10}, {30, 10}, {47, 11}, {100, 10}};
     for (auto [total, n] : counts) EXPECT_EQ(EffectManager::FlyingItemCount(total), n) << total;
 

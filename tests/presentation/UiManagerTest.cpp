@@ -11,10 +11,10 @@ using dr::test::GameSceneTest;
 
 TEST(UiManagerAbbreviation, Table) {
     const std::pair<int, const char*> cases[] = {
-        {0, "0"},          {999, "999"},        {1000, "1K"},          {1001, "1.00K"},
-        {1500, "1.50K"},   {12345, "12.35K"},   {100000, "100K"},      {999999, "1000.00K"},
-        {1000000, "1M"},   {1234567, "1.23M"},  {1000000000, "1B"},    {2147483647, "2.15B"},
-        {7, "7"},          {-5, "-5000"},
+        {0, "0"},        {999, "999"},       {1000, "1K"},       {1001, "1.00K"},
+        {1500, "1.50K"}, {12345, "12.35K"},  {100000, "100K"},   {999999, "1000.00K"},
+        {1000000, "1M"}, {1234567, "1.23M"}, {1000000000, "1B"}, {2147483647, "2.15B"},
+        {7, "7"},        {-5, "-5000"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(UiManager::GetAbreviation(value), text) << value;
 }
@@ -31,8 +31,7 @@ TEST_F(GameSceneTest, HapticsSwitchTable) {
         std::vector<Step> steps;
     };
     const std::vector<Case> cases = {
-        {"fresh install", -1,
-         {{"start", 1, "haptic_off"}, {"press", 0, "haptic_on"}, {"press", 1, "haptic_off"}}},
+        {"fresh install", -1, {{"start", 1, "haptic_off"}, {"press", 0, "haptic_on"}, {"press", 1, "haptic_off"}}},
         {"stored off", 0, {{"start", 0, "haptic_on"}, {"press", 1, "haptic_off"}}},
         {"stored odd value", 5, {{"start", 5, "haptic_off"}, {"press", 0, "haptic_on"}}},
     };

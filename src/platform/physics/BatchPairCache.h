@@ -9,13 +9,13 @@
 namespace dr::physics {
 
 class BatchPairCache : public btHashedOverlappingPairCache {
-public:
+  public:
     void SetBatchMode(bool on) { m_batch = on; }
 
     void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
 
-private:
+  private:
     bool m_batch = false;
 };
 

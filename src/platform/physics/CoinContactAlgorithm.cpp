@@ -65,8 +65,7 @@ struct Contacts {
     Contact items[4];
     int count = 0;
     void Add(const btVector3& n, const btVector3& p, btScalar d) {
-        if (count < 4)
-            items[count++] = {n, p, d};
+        if (count < 4) items[count++] = {n, p, d};
     }
     /// The same contacts seen from the second shape.
     void Flip() {
@@ -98,14 +97,12 @@ Outcome FaceOnFace(const Cylinder& ref, const Cylinder& inc, const btVector3& n,
     const btVector3 offset = offset3 - n * offset3.dot(n);
     const btScalar dist = offset.length();
     if (dist + inc.radius <= ref.radius) {
-        for (const btVector3& d : {inc.u, inc.v, -inc.u, -inc.v})
-            ofInc(faceInc + d * inc.radius);
+        for (const btVector3& d : {inc.u, inc.v, -inc.u, -inc.v}) ofInc(faceInc + d * inc.radius);
         return Outcome::Points;
     }
     if (dist + ref.radius <= inc.radius) {
         // ref's face lies inside inc's: its rim, at ref's own fixed points.
-        for (const btVector3& d : {ref.u, ref.v, -ref.u, -ref.v})
-            ontoInc(faceRef + d * ref.radius);
+        for (const btVector3& d : {ref.u, ref.v, -ref.u, -ref.v}) ontoInc(faceRef + d * ref.radius);
         return Outcome::Points;
     }
     if (dist >= ref.radius + inc.radius || dist < btScalar(1e-6))
@@ -131,8 +128,7 @@ Outcome FaceOnFace(const Cylinder& ref, const Cylinder& inc, const btVector3& n,
 /// Side of `a` against the side of `b`, n across a's axis from a toward b.
 Outcome SideBySide(const Cylinder& a, const Cylinder& b, const btVector3& n, Contacts& out) {
     btVector3 m = -n - b.axis * (-n).dot(b.axis);
-    if (m.length2() < btScalar(1e-8))
-        return Outcome::General;
+    if (m.length2() < btScalar(1e-8)) return Outcome::General;
     m.normalize();
     const btVector3 base = b.center + m * b.radius; // b's side line: base + s * b.axis
     const btScalar k = b.axis.dot(a.axis);
@@ -140,23 +136,20 @@ Outcome SideBySide(const Cylinder& a, const Cylinder& b, const btVector3& n, Con
     const btScalar e0 = t0 - k * b.half, e1 = t0 + k * b.half;
     const btScalar lo = std::max(-a.half, std::min(e0, e1));
     const btScalar hi = std::min(a.half, std::max(e0, e1));
-    if (lo > hi)
-        return Outcome::General; // the ends only: a corner contact
+    if (lo > hi) return Outcome::General; // the ends only: a corner contact
     auto at = [&](btScalar t) {
         const btVector3 q = base + b.axis * ((t - t0) / k);
         out.Add(n, q, (q - a.center).dot(n) - a.radius);
     };
     at(lo);
-    if (hi - lo > btScalar(1e-3))
-        at(hi);
+    if (hi - lo > btScalar(1e-3)) at(hi);
     return Outcome::Points;
 }
 
 Outcome CoinOnCoin(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, btScalar reach,
                    Contacts& out) {
     const Cylinder p = CylinderOf(w0), q = CylinderOf(w1);
-    if (btFabs(p.axis.dot(q.axis)) < kParallelCos)
-        return Outcome::General;
+    if (btFabs(p.axis.dot(q.axis)) < kParallelCos) return Outcome::General;
     const btVector3 d = q.center - p.center;
     // Separating axis test over both axes and the direction across p's axis;
     // for parallel cylinders these are the only faces of their difference.
@@ -173,12 +166,9 @@ Outcome CoinOnCoin(const btCollisionObjectWrapper* w0, const btCollisionObjectWr
         sepR = d.dot(nr) - p.radius - Extent(q, nr);
     }
     const btScalar best = std::max({sepP, sepQ, sepR});
-    if (best > reach)
-        return Outcome::Apart;
-    if (best == sepR)
-        return SideBySide(p, q, nr, out);
-    if (best == sepP)
-        return FaceOnFace(p, q, np, out);
+    if (best > reach) return Outcome::Apart;
+    if (best == sepR) return SideBySide(p, q, nr, out);
+    if (best == sepP) return FaceOnFace(p, q, np, out);
     const Outcome r = FaceOnFace(q, p, -nq, out);
     out.Flip();
     return r;
@@ -210,13 +200,11 @@ Outcome CoinOnBox(const btCollisionObjectWrapper* boxWrap, const btCollisionObje
             face = k;
         }
     }
-    const btScalar sepAxis = btFabs(c.center.dot(c.axis)) - c.half -
-                             (half.x() * btFabs(c.axis.x()) + half.y() * btFabs(c.axis.y()) +
-                              half.z() * btFabs(c.axis.z()));
-    if (std::max(best, sepAxis) > reach)
-        return Outcome::Apart;
-    if (sepAxis > best)
-        return Outcome::General; // the coin's face on a box edge or corner
+    const btScalar sepAxis =
+        btFabs(c.center.dot(c.axis)) - c.half -
+        (half.x() * btFabs(c.axis.x()) + half.y() * btFabs(c.axis.y()) + half.z() * btFabs(c.axis.z()));
+    if (std::max(best, sepAxis) > reach) return Outcome::Apart;
+    if (sepAxis > best) return Outcome::General; // the coin's face on a box edge or corner
     const btScalar side = Sign(c.center[face]);
     btVector3 n(0, 0, 0);
     n[face] = side;
@@ -226,8 +214,7 @@ Outcome CoinOnBox(const btCollisionObjectWrapper* boxWrap, const btCollisionObje
     const btScalar along = c.axis.dot(n);
     if (btFabs(along) >= kParallelCos) {
         const btVector3 f = c.center - c.axis * (c.half * Sign(along));
-        for (const btVector3& d : {c.u, c.v, -c.u, -c.v})
-            local[count++] = f + d * c.radius;
+        for (const btVector3& d : {c.u, c.v, -c.u, -c.v}) local[count++] = f + d * c.radius;
     } else if (btFabs(along) <= kEdgeSin) {
         btVector3 m = -n - c.axis * (-n).dot(c.axis);
         m.normalize();
@@ -240,8 +227,7 @@ Outcome CoinOnBox(const btCollisionObjectWrapper* boxWrap, const btCollisionObje
         if (btFabs(local[i][j0]) > half[j0] || btFabs(local[i][j1]) > half[j1])
             return Outcome::General; // over the face's edge
     const btVector3 wn = basis * n;
-    for (int i = 0; i < count; ++i)
-        out.Add(wn, bt(local[i]), local[i][face] * side - half[face]);
+    for (int i = 0; i < count; ++i) out.Add(wn, bt(local[i]), local[i][face] * side - half[face]);
     return Outcome::Points;
 }
 
@@ -249,10 +235,8 @@ Outcome Generate(const btCollisionObjectWrapper* w0, const btCollisionObjectWrap
                  Contacts& out) {
     const int t0 = w0->getCollisionShape()->getShapeType();
     const int t1 = w1->getCollisionShape()->getShapeType();
-    if (t0 == CYLINDER_SHAPE_PROXYTYPE && t1 == CYLINDER_SHAPE_PROXYTYPE)
-        return CoinOnCoin(w0, w1, reach, out);
-    if (t0 == BOX_SHAPE_PROXYTYPE && t1 == CYLINDER_SHAPE_PROXYTYPE)
-        return CoinOnBox(w0, w1, reach, out);
+    if (t0 == CYLINDER_SHAPE_PROXYTYPE && t1 == CYLINDER_SHAPE_PROXYTYPE) return CoinOnCoin(w0, w1, reach, out);
+    if (t0 == BOX_SHAPE_PROXYTYPE && t1 == CYLINDER_SHAPE_PROXYTYPE) return CoinOnBox(w0, w1, reach, out);
     if (t0 == CYLINDER_SHAPE_PROXYTYPE && t1 == BOX_SHAPE_PROXYTYPE) {
         const Outcome r = CoinOnBox(w1, w0, reach, out);
         out.Flip();
@@ -290,8 +274,7 @@ CoinContactAlgorithm::~CoinContactAlgorithm() {
         m_general->~btCollisionAlgorithm();
         m_dispatcher->freeCollisionAlgorithm(m_general);
     }
-    if (m_manifold)
-        m_dispatcher->releaseManifold(m_manifold);
+    if (m_manifold) m_dispatcher->releaseManifold(m_manifold);
 }
 
 btCollisionAlgorithm* CoinContactAlgorithm::General(const btCollisionObjectWrapper* body0,
@@ -316,8 +299,7 @@ void CoinContactAlgorithm::processCollision(const btCollisionObjectWrapper* body
     Contacts contacts;
     const Outcome outcome = Generate(body0, body1, m_manifold->getContactBreakingThreshold(), contacts);
     if (outcome == Outcome::Apart) {
-        if (m_manifold->getNumContacts() > 0)
-            m_manifold->clearManifold();
+        if (m_manifold->getNumContacts() > 0) m_manifold->clearManifold();
         return;
     }
     if (outcome == Outcome::General) {
@@ -333,10 +315,9 @@ void CoinContactAlgorithm::processCollision(const btCollisionObjectWrapper* body
     for (int i = 0; i < keptCount; ++i) {
         const btManifoldPoint& pt = m_manifold->getContactPoint(i);
         kept[i] = {pt.m_localPointA, pt.m_appliedImpulse, pt.m_appliedImpulseLateral1, pt.m_appliedImpulseLateral2,
-                   pt.m_prevRHS, pt.getLifeTime()};
+                   pt.m_prevRHS,     pt.getLifeTime()};
     }
-    if (keptCount > 0)
-        m_manifold->clearManifold();
+    if (keptCount > 0) m_manifold->clearManifold();
     for (int i = 0; i < contacts.count; ++i) {
         // Bullet's convention: normal on body 1 pointing at body 0, point on body 1.
         const Contact& c = contacts.items[i];
@@ -356,8 +337,7 @@ void CoinContactAlgorithm::processCollision(const btCollisionObjectWrapper* body
             pt.m_combinedSpinningFriction = 0;
         }
     }
-    if (keptCount == 0)
-        return;
+    if (keptCount == 0) return;
     const btScalar reach2 = m_manifold->getContactBreakingThreshold() * m_manifold->getContactBreakingThreshold();
     for (int i = 0; i < m_manifold->getNumContacts(); ++i) {
         btManifoldPoint& pt = m_manifold->getContactPoint(i);
@@ -370,8 +350,7 @@ void CoinContactAlgorithm::processCollision(const btCollisionObjectWrapper* body
                 nearest = k;
             }
         }
-        if (nearest < 0)
-            continue;
+        if (nearest < 0) continue;
         pt.m_appliedImpulse = kept[nearest].normal;
         pt.m_appliedImpulseLateral1 = kept[nearest].lateral1;
         pt.m_appliedImpulseLateral2 = kept[nearest].lateral2;
@@ -393,8 +372,7 @@ btScalar CoinContactAlgorithm::calculateTimeOfImpact(btCollisionObject* body0, b
 }
 
 void CoinContactAlgorithm::getAllContactManifolds(btManifoldArray& manifolds) {
-    if (m_manifold)
-        manifolds.push_back(m_manifold);
+    if (m_manifold) manifolds.push_back(m_manifold);
 }
 
 } // namespace dr::physics

@@ -19,7 +19,7 @@ class btCollisionDispatcher;
 namespace dr::physics {
 
 class CoinContactAlgorithm : public btActivatingCollisionAlgorithm {
-public:
+  public:
     struct CreateFunc : btCollisionAlgorithmCreateFunc {
         explicit CreateFunc(btCollisionConfiguration* configuration) : m_configuration(configuration) {}
         btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
@@ -42,7 +42,7 @@ public:
                                    btManifoldResult* result) override;
     void getAllContactManifolds(btManifoldArray& manifolds) override;
 
-private:
+  private:
     btCollisionAlgorithm* General(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1);
 
     btCollisionConfiguration* m_configuration;

@@ -8,9 +8,9 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <LinearMath/btAabbUtil2.h>
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 namespace dr::physics {
 
@@ -21,20 +21,16 @@ FilteringDispatcher::FilteringDispatcher(btCollisionConfiguration* configuration
 
 bool FilteringDispatcher::PairMatters(int flags0, int flags1) {
     const int both = flags0 | flags1;
-    if ((both & kFlagDoomed) != 0)
-        return false;
-    if ((both & kFlagHasRigidbody) == 0)
-        return false; // static against static, triggers included
+    if ((both & kFlagDoomed) != 0) return false;
+    if ((both & kFlagHasRigidbody) == 0) return false; // static against static, triggers included
     if ((both & (kFlagDynamic | kFlagTrigger)) == 0)
         return false; // kinematic against kinematic or static: nothing to solve
     return true;
 }
 
 bool FilteringDispatcher::needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) {
-    if (!PairMatters(body0->getUserIndex2(), body1->getUserIndex2()))
-        return false;
-    if (!body0->isActive() && !body1->isActive())
-        return false;
+    if (!PairMatters(body0->getUserIndex2(), body1->getUserIndex2())) return false;
+    if (!body0->isActive() && !body1->isActive()) return false;
     return body0->checkCollideWith(body1) && body1->checkCollideWith(body0);
 }
 
@@ -49,13 +45,11 @@ bool BoundsOverlap(const btBroadphasePair& pair) {
 /// Drops the contacts of a pair whose exact bounds parted (more than the
 /// contact-breaking distance apart: the narrow phase would drop them too).
 void DropContacts(btBroadphasePair& pair) {
-    if (!pair.m_algorithm)
-        return;
+    if (!pair.m_algorithm) return;
     btManifoldArray manifolds;
     pair.m_algorithm->getAllContactManifolds(manifolds);
     for (int i = 0; i < manifolds.size(); ++i)
-        if (manifolds[i]->getNumContacts() > 0)
-            manifolds[i]->clearManifold();
+        if (manifolds[i]->getNumContacts() > 0) manifolds[i]->clearManifold();
 }
 
 } // namespace
@@ -70,8 +64,7 @@ void FilteringDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispat
     if (((fa | fb) & kFlagTrigger) == 0) {
         // The broadphase pairs bodies by enlarged volumes; the exact bounds
         // decide whether the narrow phase runs at all.
-        if (!self.needsCollision(a, b))
-            return;
+        if (!self.needsCollision(a, b)) return;
         if (!BoundsOverlap(pair)) {
             DropContacts(pair);
             return;
@@ -80,26 +73,22 @@ void FilteringDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispat
         btCollisionObjectWrapper wrap1(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
         if (!pair.m_algorithm)
             pair.m_algorithm = self.findAlgorithm(&wrap0, &wrap1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
-        if (!pair.m_algorithm)
-            return;
+        if (!pair.m_algorithm) return;
         btManifoldResult result(&wrap0, &wrap1);
         if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
             pair.m_algorithm->processCollision(&wrap0, &wrap1, info, &result);
         } else {
             const btScalar toi = pair.m_algorithm->calculateTimeOfImpact(a, b, info, &result);
-            if (info.m_timeOfImpact > toi)
-                const_cast<btDispatcherInfo&>(info).m_timeOfImpact = toi;
+            if (info.m_timeOfImpact > toi) const_cast<btDispatcherInfo&>(info).m_timeOfImpact = toi;
         }
         return;
     }
-    if (!PairMatters(fa, fb))
-        return;
+    if (!PairMatters(fa, fb)) return;
     if (!a->isActive() && !b->isActive()) {
         self.m_tracker->RecordUntested(a, b);
         return;
     }
-    if (BoundsOverlap(pair) && Overlap(a, b))
-        self.m_tracker->RecordOverlap(a, b);
+    if (BoundsOverlap(pair) && Overlap(a, b)) self.m_tracker->RecordOverlap(a, b);
 }
 
 bool FilteringDispatcher::Overlap(const btCollisionObject* a, const btCollisionObject* b) {
@@ -119,8 +108,8 @@ bool FilteringDispatcher::Overlap(const btCollisionObject* a, const btCollisionO
         btVector3 mn, mx;
         other->getAabb(local, mn, mx);
         const btVector3 half = box->getHalfExtentsWithMargin();
-        if (mn.x() > half.x() || mx.x() < -half.x() || mn.y() > half.y() || mx.y() < -half.y() ||
-            mn.z() > half.z() || mx.z() < -half.z())
+        if (mn.x() > half.x() || mx.x() < -half.x() || mn.y() > half.y() || mx.y() < -half.y() || mn.z() > half.z() ||
+            mx.z() < -half.z())
             return false;
     }
     btGjkEpaSolver2::sResults result;

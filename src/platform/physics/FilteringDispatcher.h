@@ -10,7 +10,7 @@ namespace dr::physics {
 class TriggerTracker;
 
 class FilteringDispatcher : public btCollisionDispatcher {
-public:
+  public:
     FilteringDispatcher(btCollisionConfiguration* configuration, TriggerTracker* tracker);
 
     bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override;
@@ -21,7 +21,7 @@ public:
     /// Whether the two convex shapes overlap (touching within the margins).
     static bool Overlap(const btCollisionObject* a, const btCollisionObject* b);
 
-private:
+  private:
     static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 
     TriggerTracker* m_tracker;

@@ -14,8 +14,7 @@ constexpr btScalar kMargin = btScalar(0.05); // the tree's own margin around a v
 void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
     item->links[0] = nullptr;
     item->links[1] = list;
-    if (list)
-        list->links[0] = item;
+    if (list) list->links[0] = item;
     list = item;
 }
 
@@ -24,8 +23,7 @@ void ListRemove(btDbvtProxy* item, btDbvtProxy*& list) {
         item->links[0]->links[1] = item->links[1];
     else
         list = item->links[1];
-    if (item->links[1])
-        item->links[1]->links[0] = item->links[0];
+    if (item->links[1]) item->links[1]->links[0] = item->links[0];
 }
 
 } // namespace
@@ -51,7 +49,7 @@ void PredictingBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3&
         fat.Expand(btVector3(kMargin, kMargin, kMargin));
         if (Intersect(proxy->leaf->volume, aabb))
             fat.SignedExpand((aabbMin - proxy->m_aabbMin) * kStepsAhead); // moving on: reach ahead
-        m_sets[0].update(proxy->leaf, fat);                                 // else teleported
+        m_sets[0].update(proxy->leaf, fat);                               // else teleported
         ++m_updates_done;
         m_needcleanup = true;
     }

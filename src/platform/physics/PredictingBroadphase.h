@@ -12,7 +12,7 @@
 namespace dr::physics {
 
 class PredictingBroadphase : public btDbvtBroadphase {
-public:
+  public:
     /// Steps of the last motion a kinematic body's volume reaches ahead.
     static constexpr float kStepsAhead = 4;
 

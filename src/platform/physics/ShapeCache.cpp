@@ -54,11 +54,9 @@ btConvexShape* ShapeCache::Acquire(const ShapeDesc& shape, const Vec3& scale) {
 }
 
 void ShapeCache::Release(btCollisionShape* shape) {
-    if (!shape)
-        return;
+    if (!shape) return;
     auto* entry = static_cast<Entry*>(shape->getUserPointer());
-    if (--entry->refs == 0)
-        m_entries.erase(entry->key);
+    if (--entry->refs == 0) m_entries.erase(entry->key);
 }
 
 std::unique_ptr<btConvexShape> ShapeCache::Build(const Key& key) {
@@ -69,17 +67,13 @@ std::unique_ptr<btConvexShape> ShapeCache::Build(const Key& key) {
     case 1:
         return std::make_unique<btSphereShape>(a);
     case 2:
-        if (dir == 0)
-            return std::make_unique<btCapsuleShapeX>(a, b);
-        if (dir == 2)
-            return std::make_unique<btCapsuleShapeZ>(a, b);
+        if (dir == 0) return std::make_unique<btCapsuleShapeX>(a, b);
+        if (dir == 2) return std::make_unique<btCapsuleShapeZ>(a, b);
         return std::make_unique<btCapsuleShape>(a, b);
     default: {
         const float half = b * 0.5f;
-        if (dir == 0)
-            return std::make_unique<btCylinderShapeX>(btVector3(half, a, a));
-        if (dir == 2)
-            return std::make_unique<btCylinderShapeZ>(btVector3(a, a, half));
+        if (dir == 0) return std::make_unique<btCylinderShapeX>(btVector3(half, a, a));
+        if (dir == 2) return std::make_unique<btCylinderShapeZ>(btVector3(a, a, half));
         return std::make_unique<btCylinderShape>(btVector3(a, half, a));
     }
     }

@@ -13,7 +13,7 @@ class btCollisionShape;
 namespace dr::physics {
 
 class ShapeCache {
-public:
+  public:
     ShapeCache();
     ~ShapeCache();
     ShapeCache(const ShapeCache&) = delete;
@@ -25,7 +25,7 @@ public:
     void Release(btCollisionShape* shape);
     size_t Size() const { return m_entries.size(); }
 
-private:
+  private:
     using Key = std::tuple<int, int, float, float, float>;
     struct Entry {
         std::unique_ptr<btConvexShape> shape;

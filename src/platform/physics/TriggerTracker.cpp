@@ -32,8 +32,7 @@ void TriggerTracker::Order(const btCollisionObject*& a, const btCollisionObject*
         else
             swap = static_cast<uint32_t>(b->getUserIndex3()) < static_cast<uint32_t>(a->getUserIndex3());
     }
-    if (swap)
-        std::swap(a, b);
+    if (swap) std::swap(a, b);
 }
 
 uint64_t TriggerTracker::Key(const btCollisionObject* trigger, const btCollisionObject* other) {
@@ -49,30 +48,24 @@ void TriggerTracker::RecordOverlap(const btCollisionObject* a, const btCollision
     Order(a, b);
     const uint64_t key = Key(a, b);
     m_current.push_back(key);
-    if (!Contains(m_previous, key))
-        m_entries.push_back({a, b});
+    if (!Contains(m_previous, key)) m_entries.push_back({a, b});
 }
 
 void TriggerTracker::RecordUntested(const btCollisionObject* a, const btCollisionObject* b) {
     Order(a, b);
     const uint64_t key = Key(a, b);
-    if (Contains(m_previous, key))
-        m_current.push_back(key);
+    if (Contains(m_previous, key)) m_current.push_back(key);
 }
 
-void TriggerTracker::EndOverlaps() {
-    std::sort(m_current.begin(), m_current.end());
-}
+void TriggerTracker::EndOverlaps() { std::sort(m_current.begin(), m_current.end()); }
 
 void TriggerTracker::RecordSweptHit(const btCollisionObject* trigger, const btCollisionObject* mover) {
     const btCollisionObject* a = trigger;
     const btCollisionObject* b = mover;
     Order(a, b);
     const uint64_t key = Key(a, b);
-    if (Contains(m_current, key) || Contains(m_previous, key))
-        return;
-    if (std::find(m_swept.begin(), m_swept.end(), key) != m_swept.end())
-        return;
+    if (Contains(m_current, key) || Contains(m_previous, key)) return;
+    if (std::find(m_swept.begin(), m_swept.end(), key) != m_swept.end()) return;
     m_swept.push_back(key);
     m_entries.push_back({a, b});
 }

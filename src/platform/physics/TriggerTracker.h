@@ -11,7 +11,7 @@ class btCollisionObject;
 namespace dr::physics {
 
 class TriggerTracker {
-public:
+  public:
     struct Entry {
         const btCollisionObject* trigger;
         const btCollisionObject* other;
@@ -38,7 +38,7 @@ public:
     /// Orders a pair as (trigger, other) by the documented rule.
     static void Order(const btCollisionObject*& a, const btCollisionObject*& b);
 
-private:
+  private:
     static uint64_t Key(const btCollisionObject* trigger, const btCollisionObject* other);
     static bool Contains(const std::vector<uint64_t>& sorted, uint64_t key);
 

@@ -14,19 +14,16 @@ TunedDynamicsWorld::TunedDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInt
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_pairCache(pairCache) {}
 
 void TunedDynamicsWorld::calculateSimulationIslands() {
-    if (m_beforeIslands)
-        m_beforeIslands();
+    if (m_beforeIslands) m_beforeIslands();
     btDiscreteDynamicsWorld::calculateSimulationIslands();
 }
 
 void TunedDynamicsWorld::saveKinematicState(btScalar timeStep) {
-    if (timeStep == btScalar(0))
-        return;
+    if (timeStep == btScalar(0)) return;
     const btScalar inv = btScalar(1) / timeStep;
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
-        if (!body->isKinematicObject() || body->getActivationState() == ISLAND_SLEEPING)
-            continue;
+        if (!body->isKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
         const btTransform& from = body->getInterpolationWorldTransform();
         const btTransform& to = body->getWorldTransform();
         btVector3 linear = (to.getOrigin() - from.getOrigin()) * inv;
@@ -51,16 +48,13 @@ void TunedDynamicsWorld::AddBody(btRigidBody* body, int group, int mask, bool mo
     btCollisionWorld::addCollisionObject(body, group, mask);
 }
 
-void TunedDynamicsWorld::ListAsMoving(btRigidBody* body) {
-    m_nonStaticRigidBodies.push_back(body);
-}
+void TunedDynamicsWorld::ListAsMoving(btRigidBody* body) { m_nonStaticRigidBodies.push_back(body); }
 
 void TunedDynamicsWorld::PruneMoving(const std::function<bool(const btRigidBody*)>& keep) {
     int write = 0;
     for (int read = 0; read < m_nonStaticRigidBodies.size(); ++read) {
         btRigidBody* body = m_nonStaticRigidBodies[read];
-        if (keep(body))
-            m_nonStaticRigidBodies[write++] = body;
+        if (keep(body)) m_nonStaticRigidBodies[write++] = body;
     }
     m_nonStaticRigidBodies.resize(write);
 }
@@ -75,12 +69,9 @@ struct DropDoomedPairs : btOverlapCallback {
         auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
         const bool da = (a->getUserIndex2() & kFlagDoomed) != 0;
         const bool db = (b->getUserIndex2() & kFlagDoomed) != 0;
-        if (!da && !db)
-            return false;
-        if (!da)
-            (*neighbour)(a);
-        if (!db)
-            (*neighbour)(b);
+        if (!da && !db) return false;
+        if (!da) (*neighbour)(a);
+        if (!db) (*neighbour)(b);
         return true;
     }
 };
@@ -89,8 +80,7 @@ struct DropDoomedPairs : btOverlapCallback {
 
 void TunedDynamicsWorld::RemoveBatch(const std::vector<btRigidBody*>& bodies,
                                      const std::function<void(btCollisionObject*)>& neighbour) {
-    if (bodies.empty())
-        return;
+    if (bodies.empty()) return;
     // Predictive contacts are rebuilt at the start of every step; drop them
     // now so none of them points at a removed body.
     releasePredictiveContacts();
@@ -100,8 +90,7 @@ void TunedDynamicsWorld::RemoveBatch(const std::vector<btRigidBody*>& bodies,
     m_pairCache->processAllOverlappingPairs(&drop, getDispatcher());
 
     m_pairCache->SetBatchMode(true);
-    for (btRigidBody* body : bodies)
-        btCollisionWorld::removeCollisionObject(body);
+    for (btRigidBody* body : bodies) btCollisionWorld::removeCollisionObject(body);
     m_pairCache->SetBatchMode(false);
 
     PruneMoving([](const btRigidBody* body) { return (body->getUserIndex2() & kFlagDoomed) == 0; });

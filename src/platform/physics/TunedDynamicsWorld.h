@@ -19,7 +19,7 @@ namespace dr::physics {
 class BatchPairCache;
 
 class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
-public:
+  public:
     TunedDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                        btCollisionConfiguration* configuration, BatchPairCache* pairCache);
 
@@ -37,17 +37,16 @@ public:
     /// Removes every body flagged kFlagDoomed in `bodies` (all must be in the
     /// world). `neighbour` is called for each remaining body that shared a
     /// broadphase pair with a removed one.
-    void RemoveBatch(const std::vector<btRigidBody*>& bodies,
-                     const std::function<void(btCollisionObject*)>& neighbour);
+    void RemoveBatch(const std::vector<btRigidBody*>& bodies, const std::function<void(btCollisionObject*)>& neighbour);
 
-protected:
+  protected:
     void calculateSimulationIslands() override;
     /// Kinematic velocities from the moves since the last step, over the
     /// moving-body list only (the base walks every collision object), and
     /// without the rotation part for bodies that only translated.
     void saveKinematicState(btScalar timeStep) override;
 
-private:
+  private:
     BatchPairCache* m_pairCache;
     std::function<void()> m_beforeIslands;
 };

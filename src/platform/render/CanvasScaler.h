@@ -13,7 +13,7 @@
 namespace dr {
 
 class CanvasScaler {
-public:
+  public:
     static constexpr float kReferenceWidth = 1080.0f;
     static constexpr float kReferenceHeight = 1920.0f;
 
@@ -27,7 +27,7 @@ public:
     Vec2 ToWindow(const Vec2& reference) const { return reference * m_scale; }
     Vec2 ToReference(const Vec2& window) const { return window / m_scale; }
 
-private:
+  private:
     float m_scale = 0.5f;
     Vec2 m_canvas{kReferenceWidth, kReferenceHeight};
 };

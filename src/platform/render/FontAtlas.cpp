@@ -43,8 +43,8 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 } // namespace
 
 std::string FontAtlas::DefaultFontPath() {
-    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+    for (const char* path :
+         {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
         if (std::ifstream(path).good()) return path;
     }
     return {};
@@ -119,7 +119,8 @@ bool FontAtlas::Load(const std::string& ttfPath) {
         g.y0 = static_cast<float>(b.yoff);
         g.width = static_cast<float>(b.w);
         g.height = static_cast<float>(b.h);
-        g.uvMin = Vec2{static_cast<float>(px) / static_cast<float>(m_width), static_cast<float>(py) / static_cast<float>(m_height)};
+        g.uvMin = Vec2{static_cast<float>(px) / static_cast<float>(m_width),
+                       static_cast<float>(py) / static_cast<float>(m_height)};
         g.uvMax = Vec2{static_cast<float>(px + b.w) / static_cast<float>(m_width),
                        static_cast<float>(py + b.h) / static_cast<float>(m_height)};
         stbtt_FreeSDF(b.bitmap, nullptr);

@@ -24,7 +24,7 @@ struct GlyphQuad {
 };
 
 class FontAtlas {
-public:
+  public:
     static constexpr float kBakePixels = 48.0f;
     static constexpr int kPadding = 6;
     static constexpr float kDistancePerTexel = (128.0f / 255.0f) / kPadding;
@@ -43,15 +43,15 @@ public:
     /// Lays out UTF-8 text with line height `size`, aligned in the box from
     /// boxMin to boxMax (y up; a zero-size box is an anchor point). Appends
     /// the glyph quads to out and returns the block's size.
-    Vec2 Layout(std::string_view text, float size, TextAlign align, TextVerticalAlign verticalAlign,
-                const Vec2& boxMin, const Vec2& boxMax, std::vector<GlyphQuad>& out) const;
+    Vec2 Layout(std::string_view text, float size, TextAlign align, TextVerticalAlign verticalAlign, const Vec2& boxMin,
+                const Vec2& boxMax, std::vector<GlyphQuad>& out) const;
     /// Width of the widest line and height of the block, without placing glyphs.
     Vec2 Measure(std::string_view text, float size) const;
 
-private:
+  private:
     struct Glyph {
-        float advance = 0;      // in bake pixels
-        float x0 = 0, y0 = 0;   // top-left offset from the pen, bake pixels, y down
+        float advance = 0;    // in bake pixels
+        float x0 = 0, y0 = 0; // top-left offset from the pen, bake pixels, y down
         float width = 0, height = 0;
         Vec2 uvMin{0, 0}, uvMax{0, 0};
         bool present = false;
@@ -61,7 +61,7 @@ private:
 
     std::vector<std::uint8_t> m_pixels;
     int m_width = 0, m_height = 0;
-    std::vector<Glyph> m_glyphs; // indexed by codepoint below kMaxCodepoint
+    std::vector<Glyph> m_glyphs;                      // indexed by codepoint below kMaxCodepoint
     float m_ascent = 0, m_descent = 0, m_lineGap = 0; // bake pixels, descent negative
     static constexpr std::uint32_t kMaxCodepoint = 0x180;
 };

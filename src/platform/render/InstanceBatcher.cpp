@@ -11,9 +11,7 @@ namespace {
 
 constexpr int kBucketCount = kMeshKindCount * 2;
 
-int BucketOf(const MeshInstance& m) {
-    return static_cast<int>(m.mesh) * 2 + (m.material.castShadows ? 0 : 1);
-}
+int BucketOf(const MeshInstance& m) { return static_cast<int>(m.mesh) * 2 + (m.material.castShadows ? 0 : 1); }
 
 bool CastsShadow(const MeshInstance& m) {
     return m.material.castShadows && m.mesh != MeshKind::Plane && m.mesh != MeshKind::Quad;
@@ -63,8 +61,8 @@ void InstanceBatcher::Build(const std::vector<MeshInstance>& meshes, const Rende
         const MeshInstance& m = meshes[i];
         if (CastsShadow(m) && !IsTransparent(m.material)) {
             const Vec3 center{m.model[3]};
-            const float radius = std::max({glm::length(Vec3{m.model[0]}), glm::length(Vec3{m.model[1]}),
-                                           glm::length(Vec3{m.model[2]})});
+            const float radius =
+                std::max({glm::length(Vec3{m.model[0]}), glm::length(Vec3{m.model[1]}), glm::length(Vec3{m.model[2]})});
             lo = glm::min(lo, center - Vec3{radius});
             hi = glm::max(hi, center + Vec3{radius});
             m_hasCasters = true;

@@ -31,7 +31,7 @@ struct InstanceRange {
 };
 
 class InstanceBatcher {
-public:
+  public:
     /// Rebuilds instances and ranges for this frame; storage is kept between frames.
     void Build(const std::vector<MeshInstance>& meshes, const RenderCamera& camera);
 
@@ -44,7 +44,7 @@ public:
 
     static bool IsTransparent(const Material& material);
 
-private:
+  private:
     void Append(const MeshInstance& instance);
 
     std::vector<InstanceData> m_instances;

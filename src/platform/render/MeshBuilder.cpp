@@ -67,7 +67,8 @@ void AddCap(MeshData& mesh, float y, float radius, float normalY, int segments) 
         mesh.vertices.push_back({Vec3{radius * std::cos(angle), y, radius * std::sin(angle)}, normal});
     }
     for (int j = 0; j < segments; ++j)
-        AddTriangle(mesh, center, static_cast<std::uint16_t>(center + 1 + j), static_cast<std::uint16_t>(center + 2 + j));
+        AddTriangle(mesh, center, static_cast<std::uint16_t>(center + 1 + j),
+                    static_cast<std::uint16_t>(center + 2 + j));
 }
 
 // Half-circle profile points of radius r around height centerY, from angle
@@ -83,13 +84,20 @@ void AppendArc(std::vector<ProfilePoint>& profile, float r, float centerY, float
 
 MeshData MeshBuilder::Build(MeshKind kind) {
     switch (kind) {
-    case MeshKind::Box: return Box();
-    case MeshKind::Sphere: return Sphere();
-    case MeshKind::Cylinder: return Cylinder();
-    case MeshKind::Capsule: return Capsule();
-    case MeshKind::Plane: return Plane();
-    case MeshKind::Cone: return Cone();
-    case MeshKind::Quad: return Quad();
+    case MeshKind::Box:
+        return Box();
+    case MeshKind::Sphere:
+        return Sphere();
+    case MeshKind::Cylinder:
+        return Cylinder();
+    case MeshKind::Capsule:
+        return Capsule();
+    case MeshKind::Plane:
+        return Plane();
+    case MeshKind::Cone:
+        return Cone();
+    case MeshKind::Quad:
+        return Quad();
     }
     return Box();
 }

@@ -21,7 +21,7 @@ struct MeshData {
 };
 
 class MeshBuilder {
-public:
+  public:
     static MeshData Build(MeshKind kind);
 
     static MeshData Box();

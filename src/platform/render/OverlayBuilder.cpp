@@ -61,7 +61,8 @@ void AddGlyphs(const std::vector<GlyphQuad>& glyphs, const Vec3& origin, const V
     for (const GlyphQuad& g : glyphs) {
         const Vec3 corners[4] = {origin + right * g.min.x + up * g.min.y, origin + right * g.max.x + up * g.min.y,
                                  origin + right * g.max.x + up * g.max.y, origin + right * g.min.x + up * g.max.y};
-        const Vec2 uvs[4] = {{g.uvMin.x, g.uvMax.y}, {g.uvMax.x, g.uvMax.y}, {g.uvMax.x, g.uvMin.y}, {g.uvMin.x, g.uvMin.y}};
+        const Vec2 uvs[4] = {
+            {g.uvMin.x, g.uvMax.y}, {g.uvMax.x, g.uvMax.y}, {g.uvMax.x, g.uvMin.y}, {g.uvMin.x, g.uvMin.y}};
         for (int k = 0; k < 4; ++k) {
             OverlayVertex v = MakeVertex(corners[k], uvs[k], color, OverlayMode::Text);
             SetColor(v.color2, outlineColor);
@@ -121,20 +122,24 @@ void OverlayBuilder::BuildWorld(const RenderFrame& frame, const FontAtlas& font,
     for (const WorldText& text : frame.worldTexts) {
         if (text.text.empty() || !font.Loaded()) continue;
         m_glyphs.clear();
-        font.Layout(text.text, text.size, TextAlign::Center, TextVerticalAlign::Middle, Vec2{0, 0}, Vec2{0, 0}, m_glyphs);
+        font.Layout(text.text, text.size, TextAlign::Center, TextVerticalAlign::Middle, Vec2{0, 0}, Vec2{0, 0},
+                    m_glyphs);
         const Vec3 right = text.faceCamera ? camRight : math::Rotate(text.rotation, math::kRight);
         const Vec3 up = text.faceCamera ? camUp : math::Rotate(text.rotation, math::kUp);
         AddGlyphs(m_glyphs, text.position, right, up, text.color, text.outline, text.outlineColor, out);
     }
-    if (!out.indices.empty()) out.runs.push_back({OverlayRun::kFontTexture, 0, static_cast<std::uint32_t>(out.indices.size())});
+    if (!out.indices.empty())
+        out.runs.push_back({OverlayRun::kFontTexture, 0, static_cast<std::uint32_t>(out.indices.size())});
 }
 
 void OverlayBuilder::BuildScreen(const RenderFrame& frame, const FontAtlas& font, const CanvasScaler& canvas,
                                  OverlayBatch& out) {
     out.Clear();
     m_items.clear();
-    for (std::uint32_t i = 0; i < frame.screenRects.size(); ++i) m_items.push_back({frame.screenRects[i].sortingOrder, 0, i});
-    for (std::uint32_t i = 0; i < frame.screenTexts.size(); ++i) m_items.push_back({frame.screenTexts[i].sortingOrder, 1, i});
+    for (std::uint32_t i = 0; i < frame.screenRects.size(); ++i)
+        m_items.push_back({frame.screenRects[i].sortingOrder, 0, i});
+    for (std::uint32_t i = 0; i < frame.screenTexts.size(); ++i)
+        m_items.push_back({frame.screenTexts[i].sortingOrder, 1, i});
     std::stable_sort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) {
         return a.order != b.order ? a.order < b.order : a.kind < b.kind;
     });

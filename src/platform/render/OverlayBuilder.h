@@ -48,14 +48,14 @@ struct OverlayBatch {
 };
 
 class OverlayBuilder {
-public:
+  public:
     /// Lines, then particles, then world texts, in world coordinates.
     void BuildWorld(const RenderFrame& frame, const FontAtlas& font, OverlayBatch& out);
     /// Rects and texts in window pixels (origin bottom-left). Lower sorting orders
     /// first; at equal orders rects come before texts, each in list order.
     void BuildScreen(const RenderFrame& frame, const FontAtlas& font, const CanvasScaler& canvas, OverlayBatch& out);
 
-private:
+  private:
     struct Item {
         int order;
         int kind; // 0 rect, 1 text

@@ -37,7 +37,9 @@ Mat4 LightMatrix(const Vec3& direction, const Vec3& center, float radius) {
     const Vec3 dir = math::Normalize(direction) == Vec3{0, 0, 0} ? Vec3{0, -1, 0} : math::Normalize(direction);
     const Vec3 up = std::abs(dir.y) > 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
     const Vec3 eye = center - dir * (radius * 2.0f);
-    return glm::orthoLH_NO(-radius, radius, -radius, radius, radius * 0.5f, radius * 2.0f + std::max(100.0f, radius * 10.0f)) * glm::lookAtLH(eye, center, up);
+    return glm::orthoLH_NO(-radius, radius, -radius, radius, radius * 0.5f,
+                           radius * 2.0f + std::max(100.0f, radius * 10.0f)) *
+           glm::lookAtLH(eye, center, up);
 }
 
 } // namespace
@@ -146,9 +148,11 @@ void Renderer::Impl::UploadMesh(MeshKind kind) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
                  data.vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glGenBuffers(1, &mesh.indices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
@@ -169,21 +173,26 @@ void Renderer::Impl::BindInstances(const GpuMesh& mesh, std::uint32_t first) con
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     const std::size_t base = first * sizeof(InstanceData);
     for (GLuint column = 0; column < 4; ++column)
-        glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                              reinterpret_cast<void*>(base + offsetof(InstanceData, model) + column * 4 * sizeof(float)));
-    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
-    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(base + offsetof(InstanceData, emissive)));
+        glVertexAttribPointer(
+            2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+            reinterpret_cast<void*>(base + offsetof(InstanceData, model) + column * 4 * sizeof(float)));
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                          reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                          reinterpret_cast<void*>(base + offsetof(InstanceData, emissive)));
 }
 
 void Renderer::Impl::DrawRanges(bool shadowPass, bool transparent) {
     for (const InstanceRange& range : batcher.Ranges()) {
         if (range.transparent != transparent) continue;
-        if (shadowPass && (!range.castShadows || range.mesh == MeshKind::Plane || range.mesh == MeshKind::Quad)) continue;
+        if (shadowPass && (!range.castShadows || range.mesh == MeshKind::Plane || range.mesh == MeshKind::Quad))
+            continue;
         const GpuMesh& mesh = meshes[static_cast<std::size_t>(range.mesh)];
         const bool twoSided = range.mesh == MeshKind::Quad || range.mesh == MeshKind::Plane;
         if (twoSided && !shadowPass) glDisable(GL_CULL_FACE);
         BindInstances(mesh, range.first);
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(range.count));
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                                static_cast<GLsizei>(range.count));
         ++stats.drawCalls;
         if (twoSided && !shadowPass) glEnable(GL_CULL_FACE);
     }
@@ -291,7 +300,8 @@ void Renderer::Render(const RenderFrame& frame, const RenderTarget& target) {
     // CPU side first: sort instances, build overlay geometry.
     r.batcher.Build(frame.meshes, frame.camera);
     r.overlayBuilder.BuildWorld(frame, r.font, r.worldBatch);
-    r.overlayBuilder.BuildScreen(frame, r.font, CanvasScaler(static_cast<float>(width), static_cast<float>(height)), r.screenBatch);
+    r.overlayBuilder.BuildScreen(frame, r.font, CanvasScaler(static_cast<float>(width), static_cast<float>(height)),
+                                 r.screenBatch);
     r.stats.instances = static_cast<int>(r.batcher.Instances().size());
 
     const auto& instances = r.batcher.Instances();
@@ -301,8 +311,9 @@ void Renderer::Render(const RenderFrame& frame, const RenderTarget& target) {
     r.UploadOverlay(r.worldVao, r.worldVertices, r.worldIndices, r.worldBatch);
     r.UploadOverlay(r.screenVao, r.screenVertices, r.screenIndices, r.screenBatch);
 
-    const Mat4 viewProj = ViewProjection::Projection(frame.camera, static_cast<float>(width) / static_cast<float>(height)) *
-                          ViewProjection::View(frame.camera);
+    const Mat4 viewProj =
+        ViewProjection::Projection(frame.camera, static_cast<float>(width) / static_cast<float>(height)) *
+        ViewProjection::View(frame.camera);
     const RenderLight& light = frame.light;
     Vec3 shadowCenter = light.shadowCenter;
     float shadowRadius = light.shadowRadius;
@@ -363,7 +374,8 @@ void Renderer::Render(const RenderFrame& frame, const RenderTarget& target) {
     glUniform3f(r.meshProgram.Uniform("uLightColor"), light.color.r * light.intensity, light.color.g * light.intensity,
                 light.color.b * light.intensity);
     glUniform3f(r.meshProgram.Uniform("uAmbient"), light.ambient.r, light.ambient.g, light.ambient.b);
-    glUniform3f(r.meshProgram.Uniform("uEye"), frame.camera.position.x, frame.camera.position.y, frame.camera.position.z);
+    glUniform3f(r.meshProgram.Uniform("uEye"), frame.camera.position.x, frame.camera.position.y,
+                frame.camera.position.z);
     glUniform1i(r.meshProgram.Uniform("uShadows"), shadows ? 1 : 0);
     glUniform1i(r.meshProgram.Uniform("uShadowMap"), 1);
     glUniform2f(r.meshProgram.Uniform("uShadowTexel"), 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);

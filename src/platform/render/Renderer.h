@@ -23,7 +23,7 @@ struct RenderTarget {
 };
 
 class Renderer {
-public:
+  public:
     struct Stats {
         /// glDraw* calls issued by the last Render.
         int drawCalls = 0;
@@ -64,7 +64,7 @@ public:
 
     static constexpr int kShadowMapSize = 1024;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

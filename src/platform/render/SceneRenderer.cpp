@@ -56,9 +56,7 @@ TextAlign ToAlign(TextAlignment a) {
     }
 }
 
-ScreenRectArea ToArea(const Rect& r) {
-    return {r.x, r.y, r.width, r.height};
-}
+ScreenRectArea ToArea(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
 constexpr float kLabelOutline = 0.12f;
 constexpr float kScreenTextOutline = 0.08f;
@@ -114,8 +112,7 @@ void SceneRenderer::Build(const Scene& scene, int width, int height, RenderFrame
     EmitLight(walk.light, frame);
 
     m_stats.objectsVisited = walk.visited;
-    m_stats.buildMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m_stats.buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void SceneRenderer::EmitCamera(const Camera* camera, RenderFrame& frame) const {
@@ -272,21 +269,19 @@ void SceneRenderer::Visit(GameObject& object, Walk& walk, const Rect* parentRect
             const Vec3 ls = transform->GetLocalScale();
             const Vec2 size = sprite->size * Vec2{ls.x, ls.y} * parentScale;
             const Vec2 centre = parentRect->Center() + Vec2{local.x, local.y} * parentScale;
-            frame.screenRects.push_back(
-                CanvasRect{{centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y},
-                           sprite->color,
-                           0.0f,
-                           SpriteId(sprite->sprite),
-                           walk.order++ + sprite->sortingOrder});
+            frame.screenRects.push_back(CanvasRect{{centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y},
+                                                   sprite->color,
+                                                   0.0f,
+                                                   SpriteId(sprite->sprite),
+                                                   walk.order++ + sprite->sortingOrder});
         } else {
             const Mat4& m = transform->LocalToWorldMatrix();
             const float s =
                 std::max(sprite->size.x * glm::length(Vec3(m[0])), sprite->size.y * glm::length(Vec3(m[1])));
             Color color = sprite->color;
-            if (sprite->sprite == "coin")
-                color = Color{color.r * 1.0f, color.g * 0.84f, color.b * 0.22f, color.a};
-            frame.particles.push_back(ParticleQuad{Vec3(m[3]), s, color, 0.0f,
-                                                   sprite->sprite == "circle" || sprite->sprite == "coin"});
+            if (sprite->sprite == "coin") color = Color{color.r * 1.0f, color.g * 0.84f, color.b * 0.22f, color.a};
+            frame.particles.push_back(
+                ParticleQuad{Vec3(m[3]), s, color, 0.0f, sprite->sprite == "circle" || sprite->sprite == "coin"});
         }
     }
 

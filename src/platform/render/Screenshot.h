@@ -7,7 +7,7 @@
 namespace dr {
 
 class Screenshot {
-public:
+  public:
     /// Writes RGBA pixels as read back from GL (first row = bottom of the picture)
     /// as a PNG whose first row is the top. False when the file cannot be written
     /// or the buffer is smaller than width * height * 4.

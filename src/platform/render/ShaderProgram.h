@@ -6,7 +6,7 @@
 namespace dr {
 
 class ShaderProgram {
-public:
+  public:
     ShaderProgram() = default;
     ~ShaderProgram();
     ShaderProgram(const ShaderProgram&) = delete;
@@ -20,7 +20,7 @@ public:
     /// -1 for uniforms the compiler dropped.
     int Uniform(const char* name);
 
-private:
+  private:
     unsigned m_program = 0;
     std::string m_name;
     std::unordered_map<std::string, int> m_uniforms;

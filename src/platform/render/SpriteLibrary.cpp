@@ -12,13 +12,9 @@ namespace {
 
 // Coverage of a signed distance (negative inside) in pixels, one pixel of
 // anti-aliasing.
-float Coverage(float distance) {
-    return std::clamp(0.5f - distance, 0.0f, 1.0f);
-}
+float Coverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
 
-float CircleDistance(Vec2 p, Vec2 centre, float radius) {
-    return glm::length(p - centre) - radius;
-}
+float CircleDistance(Vec2 p, Vec2 centre, float radius) { return glm::length(p - centre) - radius; }
 
 float RoundedBoxDistance(Vec2 p, Vec2 centre, Vec2 half, float radius) {
     const Vec2 q = glm::abs(p - centre) - half + Vec2{radius};
@@ -40,8 +36,7 @@ struct Canvas {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const float a =
-                    Coverage(distance(Vec2{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f})) *
-                    colour.w;
+                    Coverage(distance(Vec2{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f})) * colour.w;
                 if (a <= 0) continue;
                 Vec4& d = px[static_cast<std::size_t>(y * width + x)];
                 const float outA = a + d.w * (1 - a);
@@ -71,26 +66,18 @@ void Haptic(Canvas& c, bool on) {
     const Vec2 phone{h * 0.62f, h / 2};
     // The phone: an outlined rounded body with a screen.
     c.Paint([&](Vec2 p) { return RoundedBoxDistance(p, phone, {h * 0.14f, h * 0.27f}, h * 0.05f); }, ink);
-    c.Paint(
-        [&](Vec2 p) {
-            return RoundedBoxDistance(p, phone, {h * 0.09f, h * 0.2f}, h * 0.02f);
-        },
-        {1, 1, 1, 1});
+    c.Paint([&](Vec2 p) { return RoundedBoxDistance(p, phone, {h * 0.09f, h * 0.2f}, h * 0.02f); }, {1, 1, 1, 1});
     if (on) {
         for (float side : {-1.0f, 1.0f})
             for (int k = 0; k < 2; ++k) {
                 const float x = phone.x + side * h * (0.24f + 0.1f * static_cast<float>(k));
-                c.Paint(
-                    [&](Vec2 p) {
-                        return SegmentDistance(p, {x, h * 0.36f}, {x, h * 0.64f}, h * 0.025f);
-                    },
-                    ink);
+                c.Paint([&](Vec2 p) { return SegmentDistance(p, {x, h * 0.36f}, {x, h * 0.64f}, h * 0.025f); }, ink);
             }
     } else {
         c.Paint(
             [&](Vec2 p) {
-                return SegmentDistance(p, phone + Vec2{-h * 0.3f, h * 0.3f},
-                                       phone + Vec2{h * 0.3f, -h * 0.3f}, h * 0.04f);
+                return SegmentDistance(p, phone + Vec2{-h * 0.3f, h * 0.3f}, phone + Vec2{h * 0.3f, -h * 0.3f},
+                                       h * 0.04f);
             },
             {0.85f, 0.15f, 0.12f, 1});
     }

@@ -9,7 +9,7 @@
 namespace dr {
 
 class ViewProjection {
-public:
+  public:
     /// World to camera: inverse of the camera's rotation and translation.
     static Mat4 View(const RenderCamera& camera);
     /// Camera to clip for a drawable of the given aspect (width / height).

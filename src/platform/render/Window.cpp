@@ -36,7 +36,8 @@ bool Window::Impl::OpenSdl(int w, int h, bool offscreen, const std::string& titl
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Log::Info(std::string("window: SDL video (") + (offscreen ? "offscreen" : "display") + ") unavailable: " + SDL_GetError());
+        Log::Info(std::string("window: SDL video (") + (offscreen ? "offscreen" : "display") +
+                  ") unavailable: " + SDL_GetError());
         return false;
     }
     videoInit = true;
@@ -95,8 +96,17 @@ bool Window::Impl::OpenEgl(int w, int h) {
     EGLConfig config = nullptr;
     EGLint count = 0;
     for (EGLint surfaceType : {EGL_PBUFFER_BIT, 0}) {
-        const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, surfaceType,
-                                  EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+        const EGLint attribs[] = {EGL_RENDERABLE_TYPE,
+                                  EGL_OPENGL_ES3_BIT,
+                                  EGL_SURFACE_TYPE,
+                                  surfaceType,
+                                  EGL_RED_SIZE,
+                                  8,
+                                  EGL_GREEN_SIZE,
+                                  8,
+                                  EGL_BLUE_SIZE,
+                                  8,
+                                  EGL_NONE};
         if (eglChooseConfig(eglDisplay, attribs, &config, 1, &count) && count > 0) break;
     }
     const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
@@ -148,11 +158,16 @@ void Window::Impl::DrawableSize(int& w, int& h) const {
 
 const char* Window::BackendName(Backend backend) {
     switch (backend) {
-    case Backend::Auto: return "auto";
-    case Backend::SdlWindow: return "SDL window";
-    case Backend::SdlOffscreen: return "SDL offscreen (EGL)";
-    case Backend::EglSurfaceless: return "EGL surfaceless";
-    case Backend::NoRender: return "no render";
+    case Backend::Auto:
+        return "auto";
+    case Backend::SdlWindow:
+        return "SDL window";
+    case Backend::SdlOffscreen:
+        return "SDL offscreen (EGL)";
+    case Backend::EglSurfaceless:
+        return "EGL surfaceless";
+    case Backend::NoRender:
+        return "no render";
     }
     return "?";
 }
@@ -205,7 +220,8 @@ void Window::PollEvents(const WindowCallbacks& callbacks) {
     const auto send = [&](PointerEvent e) {
         if (callbacks.pointer) callbacks.pointer(e);
     };
-    const auto mouse = [&](PointerEvent::Phase phase, Sint32 x, Sint32 y, Uint32 which, std::int64_t button, bool held) {
+    const auto mouse = [&](PointerEvent::Phase phase, Sint32 x, Sint32 y, Uint32 which, std::int64_t button,
+                           bool held) {
         PointerEvent e;
         e.phase = phase;
         e.synthetic = which == SDL_TOUCH_MOUSEID;
@@ -240,9 +256,15 @@ void Window::PollEvents(const WindowCallbacks& callbacks) {
         case SDL_MOUSEMOTION:
             mouse(PointerEvent::Phase::Move, ev.motion.x, ev.motion.y, ev.motion.which, 0, ev.motion.state != 0);
             break;
-        case SDL_FINGERDOWN: finger(PointerEvent::Phase::Down, ev.tfinger); break;
-        case SDL_FINGERMOTION: finger(PointerEvent::Phase::Move, ev.tfinger); break;
-        case SDL_FINGERUP: finger(PointerEvent::Phase::Up, ev.tfinger); break;
+        case SDL_FINGERDOWN:
+            finger(PointerEvent::Phase::Down, ev.tfinger);
+            break;
+        case SDL_FINGERMOTION:
+            finger(PointerEvent::Phase::Move, ev.tfinger);
+            break;
+        case SDL_FINGERUP:
+            finger(PointerEvent::Phase::Up, ev.tfinger);
+            break;
         case SDL_APP_WILLENTERBACKGROUND:
             if (callbacks.focus) callbacks.focus(false);
             break;
@@ -257,7 +279,8 @@ void Window::PollEvents(const WindowCallbacks& callbacks) {
                 callbacks.resize(drawW, drawH);
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }

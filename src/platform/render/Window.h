@@ -40,7 +40,7 @@ struct WindowCallbacks {
 };
 
 class Window {
-public:
+  public:
     enum class Backend : std::uint8_t {
         Auto,           ///< only as a request: pick the first that works
         SdlWindow,      ///< a real window on a display
@@ -76,7 +76,7 @@ public:
     /// GL_RENDERER of the context ("" without GL).
     std::string GlRenderer() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

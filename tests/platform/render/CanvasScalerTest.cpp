@@ -12,9 +12,9 @@ TEST(CanvasScalerTest, ScalesToFitAndExtendsTheLongerSide) {
         float w, h, scale, canvasW, canvasH;
     };
     const Case cases[] = {
-        {540, 960, 0.5f, 1080, 1920},   // default portrait window
-        {1080, 1920, 1.0f, 1080, 1920}, // reference size
-        {1080, 2340, 1.0f, 1080, 2340}, // taller phone: more height
+        {540, 960, 0.5f, 1080, 1920},          // default portrait window
+        {1080, 1920, 1.0f, 1080, 1920},        // reference size
+        {1080, 2340, 1.0f, 1080, 2340},        // taller phone: more height
         {1920, 1080, 0.5625f, 3413.33f, 1920}, // landscape: more width
         {540, 1920, 0.5f, 1080, 3840},
     };

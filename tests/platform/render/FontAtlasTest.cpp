@@ -6,7 +6,7 @@ namespace dr {
 namespace {
 
 class FontAtlasTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         s_font = new FontAtlas;
         const std::string path = FontAtlas::DefaultFontPath();
@@ -79,7 +79,9 @@ TEST_F(FontAtlasTest, AlignmentPlacesTheTextInTheBox) {
         ASSERT_EQ(q.size(), 3u);
         const Vec2 inkLo = Min(q), inkHi = Max(q);
         const float x = c.h == TextAlign::Left ? inkLo.x : c.h == TextAlign::Right ? inkHi.x : (inkLo.x + inkHi.x) / 2;
-        const float y = c.v == TextVerticalAlign::Top ? inkHi.y : c.v == TextVerticalAlign::Bottom ? inkLo.y : (inkLo.y + inkHi.y) / 2;
+        const float y = c.v == TextVerticalAlign::Top      ? inkHi.y
+                        : c.v == TextVerticalAlign::Bottom ? inkLo.y
+                                                           : (inkLo.y + inkHi.y) / 2;
         // Quads carry the distance-field padding and the font's ascent room.
         EXPECT_NEAR(x, c.expectX, 12) << static_cast<int>(c.h);
         EXPECT_NEAR(y, c.expectY, 24) << static_cast<int>(c.v);

@@ -19,7 +19,8 @@ MeshInstance At(MeshKind kind, const Vec3& p, const Color& c, float opacity = 1.
 // range per mesh kind: the material travels with the instance, not the range.
 TEST(InstanceBatcherTest, ManyInstancesAndMaterialsShareOneRangePerMesh) {
     std::vector<MeshInstance> meshes;
-    for (int i = 0; i < 1000; ++i) meshes.push_back(At(MeshKind::Cylinder, {float(i % 40), 0, float(i / 40)}, {1, float(i % 7) / 7, 0, 1}));
+    for (int i = 0; i < 1000; ++i)
+        meshes.push_back(At(MeshKind::Cylinder, {float(i % 40), 0, float(i / 40)}, {1, float(i % 7) / 7, 0, 1}));
     for (int i = 0; i < 500; ++i) meshes.push_back(At(MeshKind::Box, {0, float(i), 0}, {0, 0, float(i % 5) / 5, 1}));
     meshes.insert(meshes.begin() + 300, At(MeshKind::Box, {9, 9, 9}, {1, 1, 1, 1}));
     InstanceBatcher b;
@@ -33,8 +34,10 @@ TEST(InstanceBatcherTest, ManyInstancesAndMaterialsShareOneRangePerMesh) {
         // Each instance in the range is of the range's mesh: its colour says so.
         for (std::uint32_t i = r.first; i < r.first + r.count; ++i) {
             const float* c = b.Instances()[i].color;
-            if (r.mesh == MeshKind::Cylinder) EXPECT_EQ(c[0], 1.0f) << i;
-            else EXPECT_TRUE(c[0] == 0.0f || (c[0] == 1 && c[1] == 1)) << i;
+            if (r.mesh == MeshKind::Cylinder)
+                EXPECT_EQ(c[0], 1.0f) << i;
+            else
+                EXPECT_TRUE(c[0] == 0.0f || (c[0] == 1 && c[1] == 1)) << i;
         }
     }
     EXPECT_EQ(total, meshes.size());
@@ -70,7 +73,8 @@ TEST(InstanceBatcherTest, TransparentInstancesFollowBackToFront) {
 }
 
 TEST(InstanceBatcherTest, ShadowCastingSplitsRangesAndBoundsSkipPlanes) {
-    std::vector<MeshInstance> meshes = {At(MeshKind::Box, {2, 1, 0}, {1, 1, 1, 1}), At(MeshKind::Box, {-2, 1, 0}, {1, 1, 1, 1}),
+    std::vector<MeshInstance> meshes = {At(MeshKind::Box, {2, 1, 0}, {1, 1, 1, 1}),
+                                        At(MeshKind::Box, {-2, 1, 0}, {1, 1, 1, 1}),
                                         At(MeshKind::Plane, {0, 0, 0}, {1, 1, 1, 1})};
     meshes[1].material.castShadows = false;
     meshes[2].model = glm::scale(Mat4{1.0f}, Vec3{100, 1, 100});

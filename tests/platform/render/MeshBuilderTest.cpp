@@ -64,7 +64,8 @@ TEST(MeshBuilderTest, SolidNormalsPointOutwards) {
 
 TEST(MeshBuilderTest, FlatMeshesFaceTheirDocumentedSide) {
     for (const MeshVertex& v : MeshBuilder::Plane().vertices) EXPECT_TRUE(math::Approximately(v.normal, math::kUp));
-    for (const MeshVertex& v : MeshBuilder::Quad().vertices) EXPECT_TRUE(math::Approximately(v.normal, -math::kForward));
+    for (const MeshVertex& v : MeshBuilder::Quad().vertices)
+        EXPECT_TRUE(math::Approximately(v.normal, -math::kForward));
 }
 
 } // namespace

@@ -8,7 +8,7 @@ namespace dr {
 namespace {
 
 class OverlayBuilderTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         s_font = new FontAtlas;
         const std::string path = FontAtlas::DefaultFontPath();
@@ -31,10 +31,11 @@ FontAtlas* OverlayBuilderTest::s_font = nullptr;
 // whole screen costs one draw.
 TEST_F(OverlayBuilderTest, ScreenElementsFollowSortingOrderInOneRun) {
     if (!s_font->Loaded()) GTEST_SKIP() << "no system font";
-    frame.screenRects.push_back({{0, 0, 100, 100}, {1, 0, 0, 1}, 0, 0, 5});   // drawn third
-    frame.screenRects.push_back({{0, 0, 100, 100}, {0, 1, 0, 1}, 0, 0, -1});  // first
-    frame.screenTexts.push_back({"A", {0, 0, 100, 100}, 40, {0, 0, 1, 1}, TextAlign::Center, TextVerticalAlign::Middle, 0, {}, 5}); // fourth
-    frame.screenRects.push_back({{0, 0, 100, 100}, {1, 1, 0, 1}, 0, 0, 0});   // second
+    frame.screenRects.push_back({{0, 0, 100, 100}, {1, 0, 0, 1}, 0, 0, 5});  // drawn third
+    frame.screenRects.push_back({{0, 0, 100, 100}, {0, 1, 0, 1}, 0, 0, -1}); // first
+    frame.screenTexts.push_back(
+        {"A", {0, 0, 100, 100}, 40, {0, 0, 1, 1}, TextAlign::Center, TextVerticalAlign::Middle, 0, {}, 5}); // fourth
+    frame.screenRects.push_back({{0, 0, 100, 100}, {1, 1, 0, 1}, 0, 0, 0});                                 // second
     builder.BuildScreen(frame, *s_font, CanvasScaler(1080, 1920), batch);
     ASSERT_EQ(batch.vertices.size(), 16u);
     const float expectedRed[] = {0, 1, 1, 0};
@@ -110,7 +111,8 @@ TEST_F(OverlayBuilderTest, LinesBecomeCameraFacingRibbonsOfTheirWidth) {
     EXPECT_EQ(batch.indices.size(), 12u);
     for (std::size_t i = 0; i < 6; i += 2) {
         const Vec3 a{batch.vertices[i].position[0], batch.vertices[i].position[1], batch.vertices[i].position[2]};
-        const Vec3 b{batch.vertices[i + 1].position[0], batch.vertices[i + 1].position[1], batch.vertices[i + 1].position[2]};
+        const Vec3 b{batch.vertices[i + 1].position[0], batch.vertices[i + 1].position[1],
+                     batch.vertices[i + 1].position[2]};
         EXPECT_NEAR(glm::length(b - a), 0.4f, 1e-4f);
         EXPECT_NEAR(std::abs(b.y - a.y), 0.4f, 1e-3f) << "seen from -z, a line along x widens along y";
     }

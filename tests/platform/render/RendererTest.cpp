@@ -68,7 +68,7 @@ MeshInstance Solid(MeshKind kind, const Mat4& model, const Color& color, bool un
 }
 
 class RendererTestBase : public ::testing::Test {
-protected:
+  protected:
     struct Context {
         Window window;
         Renderer renderer;
@@ -88,11 +88,13 @@ protected:
     }
     static void TearDownTestSuite() { Shared().reset(); }
     void SetUp() override {
-        if (!Shared() || !Shared()->ok) GTEST_SKIP() << "no GLES 3.0 context could be made (neither SDL offscreen nor EGL surfaceless)";
+        if (!Shared() || !Shared()->ok)
+            GTEST_SKIP() << "no GLES 3.0 context could be made (neither SDL offscreen nor EGL surfaceless)";
     }
     static Image Draw(const RenderFrame& frame) {
         Context& c = *Shared();
-        c.renderer.Render(frame, RenderTarget{c.window.DrawableWidth(), c.window.DrawableHeight(), c.window.Framebuffer()});
+        c.renderer.Render(frame,
+                          RenderTarget{c.window.DrawableWidth(), c.window.DrawableHeight(), c.window.Framebuffer()});
         Image image;
         EXPECT_TRUE(c.renderer.ReadPixels(image.rgba, image.width, image.height));
         c.window.Swap();
@@ -125,7 +127,9 @@ protected:
             return std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) + std::abs(p[2] - corner[2]) > 30;
         });
         EXPECT_GT(differing, image.width * image.height / 10);
-        EXPECT_GT(image.Count(0, 0, image.width, image.height, [](const std::uint8_t* p) { return p[0] > 180 && p[2] < 120; }), 200)
+        EXPECT_GT(image.Count(0, 0, image.width, image.height,
+                              [](const std::uint8_t* p) { return p[0] > 180 && p[2] < 120; }),
+                  200)
             << "the orange box is missing";
 
         const int inLabel = image.Count(170, 430, 370, 530, Magenta);
@@ -140,7 +144,7 @@ protected:
 };
 
 class RendererTest : public RendererTestBase {
-protected:
+  protected:
     static void SetUpTestSuite() { Open(Window::Backend::Auto); }
 };
 
@@ -212,7 +216,8 @@ TEST_F(RendererTest, LightAndShadowFallOnTheRightSides) {
         << "the shadow must fall away from the light";
     frame.light.shadows = false;
     image = Draw(frame);
-    EXPECT_NEAR(luma(image.At(int(shadowed.x), int(shadowed.y))), luma(image.At(int(lit.x), int(lit.y))), 40) << "without shadows both spots are lit alike";
+    EXPECT_NEAR(luma(image.At(int(shadowed.x), int(shadowed.y))), luma(image.At(int(lit.x), int(lit.y))), 40)
+        << "without shadows both spots are lit alike";
 }
 
 // 1,000 coins and 500 discs with many colours, 20 labels and a screen cost a
@@ -221,15 +226,25 @@ TEST_F(RendererTest, InstancingKeepsDrawCallsToAHandful) {
     RenderFrame frame = BaseFrame();
     frame.light.shadows = true;
     for (int i = 0; i < 1000; ++i)
-        frame.meshes.push_back(Solid(MeshKind::Cylinder, Trs({float(i % 40) * 0.2f - 4, -2, float(i / 40) * 0.2f}, {0.15f, 0.02f, 0.15f}),
+        frame.meshes.push_back(Solid(MeshKind::Cylinder,
+                                     Trs({float(i % 40) * 0.2f - 4, -2, float(i / 40) * 0.2f}, {0.15f, 0.02f, 0.15f}),
                                      {1, 0.8f, float(i % 3) / 3, 1}, false));
     for (int i = 0; i < 500; ++i)
-        frame.meshes.push_back(Solid(MeshKind::Cylinder, Trs({float(i % 20) * 0.3f - 3, float(i / 20) * 0.2f, 2}, {0.3f, 0.03f, 0.3f}),
+        frame.meshes.push_back(Solid(MeshKind::Cylinder,
+                                     Trs({float(i % 20) * 0.3f - 3, float(i / 20) * 0.2f, 2}, {0.3f, 0.03f, 0.3f}),
                                      {float(i % 2), 0.3f, 0.9f, 1}, false));
     for (int i = 0; i < 20; ++i) frame.worldTexts.push_back({std::to_string(i), {float(i) - 10, 3, 0}});
     for (int i = 0; i < 12; ++i) {
         frame.screenRects.push_back({{0, float(i) * 100, 500, 80}, {0, 0, 0, 0.5f}, 20, 0, i});
-        frame.screenTexts.push_back({"Label", {0, float(i) * 100, 500, 80}, 50, {1, 1, 1, 1}, TextAlign::Center, TextVerticalAlign::Middle, 0, {}, i});
+        frame.screenTexts.push_back({"Label",
+                                     {0, float(i) * 100, 500, 80},
+                                     50,
+                                     {1, 1, 1, 1},
+                                     TextAlign::Center,
+                                     TextVerticalAlign::Middle,
+                                     0,
+                                     {},
+                                     i});
     }
     Draw(frame);
     EXPECT_EQ(Stats().instances, 1500);
@@ -256,7 +271,7 @@ TEST_F(RendererTest, SpritesAreTintedAndUnknownSpritesDrawPlain) {
 }
 
 class RendererEglTest : public RendererTestBase {
-protected:
+  protected:
     static void SetUpTestSuite() { Open(Window::Backend::EglSurfaceless); }
 };
 

@@ -58,8 +58,7 @@ class SceneRendererTest : public ::testing::Test {
         m->baseColor = color;
         return m;
     }
-    ScreenRect* Element(const char* name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 position,
-                        Vec2 size) {
+    ScreenRect* Element(const char* name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
         ScreenRect* r = Obj(name, parent)->AddComponent<ScreenRect>();
         r->anchorMin = r->anchorMax = anchor;
         r->pivot = pivot;
@@ -117,8 +116,8 @@ TEST_F(SceneRendererTest, CameraAndLightComeFromTheirComponentsOrDefaults) {
     light->shadowDistance = 10;
     Build();
     EXPECT_FLOAT_EQ(frame.light.shadowRadius, 12);
-    EXPECT_TRUE(math::Approximately(frame.light.shadowCenter,
-                                    Vec3{1, 5, -8} + math::Euler(30, 10, 0) * Vec3{0, 0, 10}));
+    EXPECT_TRUE(
+        math::Approximately(frame.light.shadowCenter, Vec3{1, 5, -8} + math::Euler(30, 10, 0) * Vec3{0, 0, 10}));
 }
 
 TEST_F(SceneRendererTest, MeshesCarryKindMaterialAndWorldMatrix) {
@@ -130,8 +129,8 @@ TEST_F(SceneRendererTest, MeshesCarryKindMaterialAndWorldMatrix) {
     parent->GetTransform()->SetLocalRotation(math::Euler(0, 90, 0));
     parent->GetTransform()->SetLocalScale({2, 2, 2});
     for (int i = 0; i < 7; ++i) {
-        MeshRenderer* m = Mesh("M", types[i], {0.1f * static_cast<float>(i), 0.5f, 1, 0.5f}, parent,
-                               {0, 0, static_cast<float>(i)});
+        MeshRenderer* m =
+            Mesh("M", types[i], {0.1f * static_cast<float>(i), 0.5f, 1, 0.5f}, parent, {0, 0, static_cast<float>(i)});
         m->opacity = 0.8f;
         m->emissive = {0.2f, 0, 0, 1};
         m->unlit = i % 2 == 1;
@@ -252,8 +251,7 @@ TEST_F(SceneRendererTest, CanvasAnchorsFollowTheWindowEdges) {
     ScreenRect* topRight = Element("TopRight", ui, {1, 1}, {1, 1}, {-20, -30}, {200, 100});
     ScreenRect* bottomLeft = Element("BottomLeft", ui, {0, 0}, {0, 0}, {20, 30}, {200, 100});
     ScreenRect* centre = Element("Centre", ui, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 300});
-    for (ScreenRect* r : {topRight, bottomLeft, centre})
-        r->GetGameObject()->AddComponent<ScreenImage>();
+    for (ScreenRect* r : {topRight, bottomLeft, centre}) r->GetGameObject()->AddComponent<ScreenImage>();
 
     struct Case {
         int w, h;
@@ -263,11 +261,9 @@ TEST_F(SceneRendererTest, CanvasAnchorsFollowTheWindowEdges) {
         const Vec2 canvas = CanvasScaler(static_cast<float>(c.w), static_cast<float>(c.h)).CanvasSize();
         Build(c.w, c.h);
         ASSERT_EQ(frame.screenRects.size(), 3u) << what;
-        ExpectArea(frame.screenRects[0].rect, Rect{canvas.x - 220, canvas.y - 130, 200, 100},
-                   what + " top right");
+        ExpectArea(frame.screenRects[0].rect, Rect{canvas.x - 220, canvas.y - 130, 200, 100}, what + " top right");
         ExpectArea(frame.screenRects[1].rect, Rect{20, 30, 200, 100}, what + " bottom left");
-        ExpectArea(frame.screenRects[2].rect, Rect{canvas.x / 2 - 150, canvas.y / 2 - 150, 300, 300},
-                   what + " centre");
+        ExpectArea(frame.screenRects[2].rect, Rect{canvas.x / 2 - 150, canvas.y / 2 - 150, 300, 300}, what + " centre");
         Screen::width = c.w;
         Screen::height = c.h;
         ExpectArea(frame.screenRects[0].rect, topRight->WorldRect(), what + " agrees with WorldRect");
@@ -352,15 +348,12 @@ class SceneRendererGlTest : public SceneRendererTest {
     struct Image {
         std::vector<std::uint8_t> rgba;
         int width = 0, height = 0;
-        const std::uint8_t* At(int x, int y) const {
-            return &rgba[static_cast<std::size_t>((y * width + x) * 4)];
-        }
-        int Count(const std::function<bool(const std::uint8_t*)>& match, int x0 = 0, int y0 = 0,
-                  int x1 = 1 << 20, int y1 = 1 << 20) const {
+        const std::uint8_t* At(int x, int y) const { return &rgba[static_cast<std::size_t>((y * width + x) * 4)]; }
+        int Count(const std::function<bool(const std::uint8_t*)>& match, int x0 = 0, int y0 = 0, int x1 = 1 << 20,
+                  int y1 = 1 << 20) const {
             int n = 0;
             for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
-                for (int x = std::max(x0, 0); x < std::min(x1, width); ++x)
-                    n += match(At(x, y));
+                for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) n += match(At(x, y));
             return n;
         }
         Vec2 Centroid(const std::function<bool(const std::uint8_t*)>& match) const {
