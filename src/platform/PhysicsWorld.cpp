@@ -912,13 +912,20 @@ bool PhysicsWorld::GetPose(BodyId id, Vec3& position, Quat& rotation) const {
     return true;
 }
 
-void PhysicsWorld::SetVelocity(BodyId id, const Vec3& velocity) {
-    Impl& w = *m_impl;
-    Impl::Slot* s = w.Find(id);
-    if (!s || !CheckVec("SetVelocity velocity", velocity) || !Impl::IsDynamic(s->desc)) return;
+namespace {
+/// Applies a motion change to a dynamic body: checks the value, thaws and wakes the body.
+template <class World, class Slot, class Apply>
+void ApplyToDynamic(World& w, Slot* s, const char* what, const Vec3& v, Apply apply) {
+    if (!s || !CheckVec(what, v) || !World::IsDynamic(s->desc)) return;
     w.Unfreeze(*s);
-    s->body->setLinearVelocity(ToBt(velocity));
+    apply(*s->body, ToBt(v));
     s->body->activate(true);
+}
+} // namespace
+
+void PhysicsWorld::SetVelocity(BodyId id, const Vec3& velocity) {
+    ApplyToDynamic(*m_impl, m_impl->Find(id), "SetVelocity velocity", velocity,
+                   [](btRigidBody& b, const btVector3& v) { b.setLinearVelocity(v); });
 }
 
 Vec3 PhysicsWorld::GetVelocity(BodyId id) const {
@@ -927,12 +934,8 @@ Vec3 PhysicsWorld::GetVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::SetAngularVelocity(BodyId id, const Vec3& radiansPerSecond) {
-    Impl& w = *m_impl;
-    Impl::Slot* s = w.Find(id);
-    if (!s || !CheckVec("SetAngularVelocity velocity", radiansPerSecond) || !Impl::IsDynamic(s->desc)) return;
-    w.Unfreeze(*s);
-    s->body->setAngularVelocity(ToBt(radiansPerSecond));
-    s->body->activate(true);
+    ApplyToDynamic(*m_impl, m_impl->Find(id), "SetAngularVelocity velocity", radiansPerSecond,
+                   [](btRigidBody& b, const btVector3& v) { b.setAngularVelocity(v); });
 }
 
 Vec3 PhysicsWorld::GetAngularVelocity(BodyId id) const {
@@ -941,21 +944,13 @@ Vec3 PhysicsWorld::GetAngularVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::AddImpulse(BodyId id, const Vec3& impulse) {
-    Impl& w = *m_impl;
-    Impl::Slot* s = w.Find(id);
-    if (!s || !CheckVec("AddImpulse impulse", impulse) || !Impl::IsDynamic(s->desc)) return;
-    w.Unfreeze(*s);
-    s->body->applyCentralImpulse(ToBt(impulse));
-    s->body->activate(true);
+    ApplyToDynamic(*m_impl, m_impl->Find(id), "AddImpulse impulse", impulse,
+                   [](btRigidBody& b, const btVector3& v) { b.applyCentralImpulse(v); });
 }
 
 void PhysicsWorld::AddForce(BodyId id, const Vec3& force) {
-    Impl& w = *m_impl;
-    Impl::Slot* s = w.Find(id);
-    if (!s || !CheckVec("AddForce force", force) || !Impl::IsDynamic(s->desc)) return;
-    w.Unfreeze(*s);
-    s->body->applyCentralForce(ToBt(force));
-    s->body->activate(true);
+    ApplyToDynamic(*m_impl, m_impl->Find(id), "AddForce force", force,
+                   [](btRigidBody& b, const btVector3& v) { b.applyCentralForce(v); });
 }
 
 bool PhysicsWorld::IsSleeping(BodyId id) const {
