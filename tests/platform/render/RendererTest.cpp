@@ -7,7 +7,9 @@
 #include "platform/render/ViewProjection.h"
 #include "platform/render/Window.h"
 
+#include "platform/render/TestImage.h"
 #include <glm/gtc/matrix_transform.hpp>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,30 +20,7 @@ namespace {
 
 Mat4 Trs(const Vec3& p, const Vec3& s = Vec3{1}) { return glm::scale(glm::translate(Mat4{1.0f}, p), s); }
 
-struct Image {
-    std::vector<std::uint8_t> rgba;
-    int width = 0, height = 0;
-    // x from the left, y from the bottom (GL order).
-    const std::uint8_t* At(int x, int y) const { return &rgba[static_cast<std::size_t>((y * width + x) * 4)]; }
-    int Count(int x0, int y0, int x1, int y1, const std::function<bool(const std::uint8_t*)>& match) const {
-        int n = 0;
-        for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
-            for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) n += match(At(x, y));
-        return n;
-    }
-    // Mean position of matching pixels; (-1, -1) when none match.
-    Vec2 Centroid(const std::function<bool(const std::uint8_t*)>& match) const {
-        Vec2 sum{0};
-        int n = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (match(At(x, y))) {
-                    sum += Vec2{x, y};
-                    ++n;
-                }
-        return n ? sum / static_cast<float>(n) : Vec2{-1, -1};
-    }
-};
+using Image = test::TestImage;
 
 bool Magenta(const std::uint8_t* p) { return p[0] > 200 && p[1] < 80 && p[2] > 200; }
 bool Reddish(const std::uint8_t* p) { return p[0] > 120 && p[1] < 70 && p[2] < 70; }

@@ -22,6 +22,8 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 
+#include "platform/render/TestImage.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -345,29 +347,7 @@ class SceneRendererGlTest : public SceneRendererTest {
         SceneRendererTest::TearDown();
     }
 
-    struct Image {
-        std::vector<std::uint8_t> rgba;
-        int width = 0, height = 0;
-        const std::uint8_t* At(int x, int y) const { return &rgba[static_cast<std::size_t>((y * width + x) * 4)]; }
-        int Count(const std::function<bool(const std::uint8_t*)>& match, int x0 = 0, int y0 = 0, int x1 = 1 << 20,
-                  int y1 = 1 << 20) const {
-            int n = 0;
-            for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
-                for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) n += match(At(x, y));
-            return n;
-        }
-        Vec2 Centroid(const std::function<bool(const std::uint8_t*)>& match) const {
-            Vec2 sum{0};
-            int n = 0;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    if (match(At(x, y))) {
-                        sum += Vec2{x, y};
-                        ++n;
-                    }
-            return n ? sum / static_cast<float>(n) : Vec2{-1, -1};
-        }
-    };
+    using Image = test::TestImage;
     Image Render(int width = 540, int height = 960) {
         Context& c = *Shared();
         Build(width, height);
@@ -405,12 +385,12 @@ TEST_F(SceneRendererGlTest, LabelAppearsWhereItsRectIsAndHiddenObjectsVanish) {
     const Image image = Render();
     ASSERT_EQ(image.width, 540);
     // Not blank: the box covers the middle of the picture.
-    EXPECT_GT(image.Count(Green, 170, 330, 370, 630), 5000);
+    EXPECT_GT(image.Count(170, 330, 370, 630, Green), 5000);
     // The label: rect centre at reference (270, 1536) -> window (135, 768), 200 x 100 pixels.
     const Vec2 c = image.Centroid(Magenta);
     EXPECT_NEAR(c.x, 135, 12);
     EXPECT_NEAR(c.y, 768, 12);
-    const int inside = image.Count(Magenta, 35, 718, 235, 818);
+    const int inside = image.Count(35, 718, 235, 818, Magenta);
     EXPECT_GT(inside, 300);
     EXPECT_EQ(image.Count(Magenta), inside) << "no label pixels outside its rect";
 
@@ -439,7 +419,7 @@ TEST_F(SceneRendererGlTest, TopRightLabelStaysAtTheEdgeOfAWideWindow) {
     const Vec2 c = image.Centroid(Magenta);
     EXPECT_NEAR(c.x, right - 250 * scale, 8);
     EXPECT_NEAR(c.y, top - 125 * scale, 8);
-    EXPECT_EQ(image.Count(Magenta, 0, 0, 400, 400), 0);
+    EXPECT_EQ(image.Count(0, 0, 400, 400, Magenta), 0);
 }
 
 TEST_F(SceneRendererGlTest, BuiltInSpritesAreRegisteredOncePerName) {
