@@ -36,22 +36,48 @@ namespace {
 
 const char* const kDozerKey = "DozerData";
 
-void AppendVec(std::string& out, const char* name, const Vec3& v) {
-    out += '"';
-    out += name;
-    out += "\":{\"x\":";
-    CoinDozerP::AppendFloat(out, v.x);
-    out += ",\"y\":";
-    CoinDozerP::AppendFloat(out, v.y);
-    out += ",\"z\":";
-    CoinDozerP::AppendFloat(out, v.z);
-    out += '}';
+/// Writes `value` in the stored number form at `at`; returns the end. At most
+/// kFloatChars characters.
+constexpr size_t kFloatChars = 24;
+char* WriteFloat(char* at, float value) {
+    const auto result = std::to_chars(at, at + kFloatChars - 2, value); // shortest round trip
+    bool plain = true;
+    for (char* c = at; c != result.ptr; ++c) {
+        if (*c == 'e') *c = 'E';
+        if (*c == '.' || *c == 'E') plain = false;
+    }
+    char* end = result.ptr;
+    if (plain) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return end;
 }
+
+template <size_t N> char* WriteText(char* at, const char (&text)[N]) {
+    std::memcpy(at, text, N - 1);
+    return at + (N - 1);
+}
+
+char* WriteVec(char* at, const Vec3& v) {
+    at = WriteText(at, "{\"x\":");
+    at = WriteFloat(at, v.x);
+    at = WriteText(at, ",\"y\":");
+    at = WriteFloat(at, v.y);
+    at = WriteText(at, ",\"z\":");
+    at = WriteFloat(at, v.z);
+    *at++ = '}';
+    return at;
+}
+
+/// The longest text of one record with its leading comma: the member names and
+/// punctuation, nine floats and one 32-bit integer.
+constexpr size_t kRecordChars = 128 + 9 * kFloatChars + 12;
 
 /// A reader of the stored text: strict JSON, members found by name in any
 /// order, unknown members skipped, numbers read straight into 32-bit floats.
 class TableReader {
-public:
+  public:
     TableReader(const std::string& text, std::string& error)
         : m_p(text.data()), m_end(text.data() + text.size()), m_error(error) {}
 
@@ -74,7 +100,7 @@ public:
         }
     }
 
-private:
+  private:
     bool Fail(std::string message) {
         m_error = std::move(message);
         return false;
@@ -117,6 +143,11 @@ private:
         ++m_p;
         return true;
     }
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+    bool AtDigit() const { return m_p != m_end && IsDigit(*m_p); }
+    void Digits() {
+        while (m_p != m_end && IsDigit(*m_p)) ++m_p;
+    }
     /// A number token by the JSON grammar; `integral` when it has no fraction or exponent.
     bool NumberToken(std::string_view& token, bool& integral) {
         const char* begin = m_p;
@@ -124,48 +155,48 @@ private:
         Take('-');
         if (Take('0')) {
         } else if (m_p != m_end && *m_p >= '1' && *m_p <= '9') {
-            while (m_p != m_end && std::isdigit(static_cast<unsigned char>(*m_p))) ++m_p;
+            Digits();
         } else {
             return Fail("expected a number");
         }
         if (Take('.')) {
             integral = false;
-            if (m_p == m_end || !std::isdigit(static_cast<unsigned char>(*m_p))) return Fail("bad number");
-            while (m_p != m_end && std::isdigit(static_cast<unsigned char>(*m_p))) ++m_p;
+            if (!AtDigit()) return Fail("bad number");
+            Digits();
         }
         if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
             integral = false;
             ++m_p;
             if (!Take('+')) Take('-');
-            if (m_p == m_end || !std::isdigit(static_cast<unsigned char>(*m_p))) return Fail("bad number");
-            while (m_p != m_end && std::isdigit(static_cast<unsigned char>(*m_p))) ++m_p;
+            if (!AtDigit()) return Fail("bad number");
+            Digits();
         }
         token = std::string_view(begin, static_cast<size_t>(m_p - begin));
         return true;
     }
-    bool Float(float& out, std::string_view what) {
+    /// A 32-bit float member `name`.`axis`; the error text is built only on a refusal.
+    bool Float(float& out, std::string_view name, char axis) {
+        const auto fail = [&](const char* why) { return Fail("\"" + std::string(name) + "." + axis + "\" " + why); };
         std::string_view token;
         bool integral = false;
-        if (m_p == m_end || (*m_p != '-' && !std::isdigit(static_cast<unsigned char>(*m_p))))
-            return Fail(std::string(what) + " is not a number");
+        if (m_p == m_end || (*m_p != '-' && !IsDigit(*m_p))) return fail("is not a number");
         if (!NumberToken(token, integral)) return false;
         const auto r = std::from_chars(token.data(), token.data() + token.size(), out);
         if (r.ec == std::errc::result_out_of_range) {
             // Underflow reads as the nearest tiny value; overflow is refused below.
             const double d = std::strtod(std::string(token).c_str(), nullptr);
             if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
-                return Fail(std::string(what) + " is not a finite 32-bit number");
+                return fail("is not a finite 32-bit number");
             out = static_cast<float>(d);
         } else if (r.ec != std::errc() || r.ptr != token.data() + token.size()) {
-            return Fail(std::string(what) + " is not a number");
+            return fail("is not a number");
         }
-        return std::isfinite(out) || Fail(std::string(what) + " is not a finite 32-bit number");
+        return std::isfinite(out) || fail("is not a finite 32-bit number");
     }
     bool Integer(int& out) {
         std::string_view token;
         bool integral = false;
-        if (m_p == m_end || (*m_p != '-' && !std::isdigit(static_cast<unsigned char>(*m_p))))
-            return Fail("\"coinType\" is not a 32-bit integer");
+        if (m_p == m_end || (*m_p != '-' && !IsDigit(*m_p))) return Fail("\"coinType\" is not a 32-bit integer");
         if (!NumberToken(token, integral)) return false;
         int64_t v = 0;
         const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
@@ -182,7 +213,8 @@ private:
         std::string_view s;
         bool integral = false;
         switch (*m_p) {
-        case '"': return String(s);
+        case '"':
+            return String(s);
         case '{':
         case '[': {
             const char close = *m_p == '{' ? '}' : ']';
@@ -203,10 +235,14 @@ private:
                 if (!Take(',')) return Fail("expected ','");
             }
         }
-        case 't': return Word("true");
-        case 'f': return Word("false");
-        case 'n': return Word("null");
-        default: return NumberToken(s, integral);
+        case 't':
+            return Word("true");
+        case 'f':
+            return Word("false");
+        case 'n':
+            return Word("null");
+        default:
+            return NumberToken(s, integral);
         }
     }
     bool Word(const char* w) {
@@ -216,8 +252,7 @@ private:
         return true;
     }
     /// Calls `member(key)` for each member of an object; it reads the value.
-    template <class F>
-    bool Object(F&& member) {
+    template <class F> bool Object(F&& member) {
         Ws();
         if (!Take('{')) return Fail("expected an object");
         Ws();
@@ -241,14 +276,40 @@ private:
             const int axis = key == "x" ? 0 : key == "y" ? 1 : key == "z" ? 2 : -1;
             if (axis < 0) return SkipValue(0);
             seen[axis] = true;
-            return Float(out[axis], "\"" + std::string(name) + "." + std::string(key) + "\"");
+            return Float(out[axis], name, "xyz"[axis]);
         });
         if (!ok) return false;
         for (int a = 0; a < 3; ++a)
             if (!seen[a]) return Fail("\"" + std::string(name) + "\" lacks \"" + "xyz"[a] + "\"");
         return true;
     }
+    /// Takes `text` when the cursor is at exactly that text.
+    template <size_t N> bool Literal(const char (&text)[N]) {
+        if (static_cast<size_t>(m_end - m_p) < N - 1 || std::memcmp(m_p, text, N - 1) != 0) return false;
+        m_p += N - 1;
+        return true;
+    }
+    bool CanonicalVec(Vec3& out, std::string_view name) {
+        return Literal("{\"x\":") && Float(out.x, name, 'x') && Literal(",\"y\":") && Float(out.y, name, 'y') &&
+               Literal(",\"z\":") && Float(out.z, name, 'z') && Literal("}");
+    }
+    /// A record exactly as the writer lays it out (members in its order, no
+    /// spaces): read without looking members up.
+    bool CanonicalRecord(Gtransform& r) {
+        return Literal("{\"position\":") && CanonicalVec(r.position, "position") && Literal(",\"rotation\":") &&
+               CanonicalVec(r.rotation, "rotation") && Literal(",\"scale\":") && CanonicalVec(r.scale, "scale") &&
+               Literal(",\"coinType\":") && Integer(r.coinType) && Literal("}");
+    }
     bool Record(Gtransform& r) {
+        const char* const start = m_p;
+        if (CanonicalRecord(r)) return true;
+        // Any other layout, or a fault, is read again member by member; that
+        // reading decides and words the refusal.
+        m_p = start;
+        r = Gtransform{};
+        return AnyRecord(r);
+    }
+    bool AnyRecord(Gtransform& r) {
         bool position = false, rotation = false, type = false;
         const bool ok = Object([&](std::string_view key) {
             if (key == "position") return position = true, Vec(r.position, key);
@@ -276,9 +337,19 @@ Vec3 StoredAngles(const Quat& q) {
         if (e[a] >= 360.0f) e[a] -= 360.0f;
         if (e[a] < 0.0f) e[a] += 360.0f;
         if (e[a] >= 360.0f) e[a] = 0.0f; // a tiny negative angle rounds up to 360
-        e[a] += 0.0f;                     // -0 becomes 0
+        e[a] += 0.0f;                    // -0 becomes 0
     }
     return e;
+}
+
+/// The first live component of exactly type `type` (T's registered type), found
+/// by comparing type records instead of casting every component; an object
+/// without one is searched the usual way.
+template <class T> T* FindComponent(const GameObject& object, const TypeInfo* type) {
+    if (type)
+        for (const auto& c : object.Components())
+            if (c->GetTypeInfo() == type && !c->IsDestroyed()) return static_cast<T*>(c.get());
+    return object.GetComponent<T>();
 }
 
 } // namespace
@@ -288,34 +359,29 @@ std::string CoinDozerP::DozerData() { return Prefs::GetString(kDozerKey, ""); }
 void CoinDozerP::SetDozerData(const std::string& text) { Prefs::SetString(kDozerKey, text); }
 
 void CoinDozerP::AppendFloat(std::string& out, float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value); // shortest round trip
-    bool plain = true;
-    for (char* c = buffer; c != result.ptr; ++c) {
-        if (*c == 'e') *c = 'E';
-        if (*c == '.' || *c == 'E') plain = false;
-    }
-    out.append(buffer, result.ptr);
-    if (plain) out += ".0";
+    char buffer[kFloatChars];
+    out.append(buffer, WriteFloat(buffer, value));
 }
 
 std::string CoinDozerP::ToJson(const std::vector<Gtransform>& records) {
     std::string out;
-    out.reserve(records.size() * 160 + 2);
+    out.reserve(records.size() * 176 + 2); // a typical record is 150 to 170 characters
     out += '[';
-    bool first = true;
-    for (const Gtransform& r : records) {
-        if (!first) out += ',';
-        first = false;
-        out += '{';
-        AppendVec(out, "position", r.position);
-        out += ',';
-        AppendVec(out, "rotation", r.rotation);
-        out += ',';
-        AppendVec(out, "scale", r.scale);
-        out += ",\"coinType\":";
-        out += std::to_string(r.coinType);
-        out += '}';
+    char buffer[kRecordChars];
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Gtransform& r = records[i];
+        char* at = buffer;
+        if (i > 0) *at++ = ',';
+        at = WriteText(at, "{\"position\":");
+        at = WriteVec(at, r.position);
+        at = WriteText(at, ",\"rotation\":");
+        at = WriteVec(at, r.rotation);
+        at = WriteText(at, ",\"scale\":");
+        at = WriteVec(at, r.scale);
+        at = WriteText(at, ",\"coinType\":");
+        at = std::to_chars(at, at + 12, r.coinType).ptr;
+        *at++ = '}';
+        out.append(buffer, at);
     }
     out += ']';
     return out;
@@ -352,7 +418,8 @@ void CoinDozerP::LoadCoins() {
             return;
         }
         if (!HammerController::Instance || !HammerController::Instance->FireCoinPrefab) {
-            Log::EngineError("DozerData cannot be restored: no coin template; the table keeps the coins the scene placed");
+            Log::EngineError(
+                "DozerData cannot be restored: no coin template; the table keeps the coins the scene placed");
             return;
         }
         for (Transform* child : std::vector<Transform*>(parent->Children())) Destroy(child->GetGameObject());
@@ -360,25 +427,31 @@ void CoinDozerP::LoadCoins() {
     }
 
     HammerController* launcher = HammerController::Instance.Get();
-    if (!launcher) return;
-    for (const Gtransform& record : coinPos) {
-        const TemplateRef& kind = record.coinType == 1   ? launcher->FireCoinMediumPrefab
-                                  : record.coinType == 2 ? launcher->FireCoinLargePrefab
-                                                         : launcher->FireCoinPrefab;
-        auto prefab = kind.Get();
+    Scene* scene = Scene::Current();
+    if (!launcher || !scene) return;
+    const std::shared_ptr<const Template> kinds[3] = {
+        launcher->FireCoinPrefab.Get(), launcher->FireCoinMediumPrefab.Get(), launcher->FireCoinLargePrefab.Get()};
+    const TypeInfo* const rigidbodyType = ComponentRegistry::FindType<Rigidbody>();
+    const TypeInfo* const fireBallType = ComponentRegistry::FindType<FireBall>();
+    const Gtransform* record = nullptr;
+    // Each coin is placed, made dynamic and stripped of its FireBall before its
+    // load steps run: its physics body is then made once, where the coin lies
+    // and already dynamic, instead of kinematic and changed afterwards. The
+    // local position is set exactly.
+    const std::function<void(GameObject&)> prepare = [&](GameObject& coin) {
+        coin.SetTag(TagHandler::CoinTag);
+        Transform* t = coin.GetTransform();
+        t->SetLocalPosition(record->position);
+        t->SetRotation(math::Euler(record->rotation));
+        if (Rigidbody* rb = FindComponent<Rigidbody>(coin, rigidbodyType)) rb->isKinematic = false;
+        FireBall* projectile = FindComponent<FireBall>(coin, fireBallType);
+        if (projectile) Destroy(projectile);
+    };
+    for (const Gtransform& r : coinPos) {
+        const Template* prefab = kinds[r.coinType == 1 ? 1 : r.coinType == 2 ? 2 : 0].get();
         if (!prefab) continue;
-        // Cloned straight at its place: the physics body then starts where the coin
-        // lies instead of a thousand bodies on one point (which the broadphase
-        // pays for dearly); the local position is set exactly afterwards.
-        const Quat rotation = math::Euler(record.rotation);
-        GameObject* coin = Instantiate(prefab.get(), parent->TransformPoint(record.position), rotation, parent);
-        if (!coin) continue;
-        coin->SetTag(TagHandler::CoinTag);
-        Transform* t = coin->GetTransform();
-        t->SetLocalPosition(record.position);
-        t->SetRotation(rotation);
-        if (Rigidbody* rb = coin->GetComponent<Rigidbody>()) rb->SetKinematic(false);
-        if (FireBall* projectile = coin->GetComponent<FireBall>()) Destroy(projectile);
+        record = &r;
+        prefab->Instantiate(*scene, parent, prepare);
     }
 }
 
@@ -387,6 +460,7 @@ std::vector<Gtransform> CoinDozerP::CollectTable() const {
     Transform* parent = coinParent.Get();
     if (!parent) return records;
     records.reserve(parent->Children().size());
+    const TypeInfo* const coinvalueType = ComponentRegistry::FindType<Coinvalue>();
     int skipped = 0;
     for (Transform* child : parent->Children()) {
         if (child->IsDestroyed() || child->GetGameObject()->IsDestroyed()) continue;
@@ -394,7 +468,7 @@ std::vector<Gtransform> CoinDozerP::CollectTable() const {
         r.position = child->GetLocalPosition();
         r.rotation = StoredAngles(child->GetRotation());
         r.scale = child->GetLocalScale();
-        const Coinvalue* value = child->GetGameObject()->GetComponent<Coinvalue>();
+        const Coinvalue* value = FindComponent<Coinvalue>(*child->GetGameObject(), coinvalueType);
         r.coinType = value ? value->index : 0;
         if (!math::IsFinite(r.position) || !math::IsFinite(r.rotation) || !math::IsFinite(r.scale)) {
             ++skipped;
@@ -403,7 +477,8 @@ std::vector<Gtransform> CoinDozerP::CollectTable() const {
         records.push_back(r);
     }
     if (skipped > 0)
-        Log::EngineError("DozerData: " + std::to_string(skipped) + " coin(s) with a non-finite placement left out of the save");
+        Log::EngineError("DozerData: " + std::to_string(skipped) +
+                         " coin(s) with a non-finite placement left out of the save");
     return records;
 }
 

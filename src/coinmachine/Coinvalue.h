@@ -4,8 +4,8 @@
 
 namespace dr {
 
-class Coinvalue : public Component {
-public:
+class Coinvalue final : public Component {
+  public:
     int index = 0;
     int cValue = 1;
 };

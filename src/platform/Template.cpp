@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 /// Builds objects without running their lifecycle and hands them to a scene.
 class TemplateInstantiator {
-public:
+  public:
     static GameObject* NewObject(const std::string& name) { return new GameObject(nullptr, name); }
     static void Link(GameObject* child, GameObject* parent) {
         Transform* c = child->GetTransform();
@@ -85,8 +85,8 @@ bool Template::Build(const nlohmann::json& obj, int parent, const std::string& p
     std::string where = Describe(m_file, node.path);
 
     for (auto it = obj.begin(); it != obj.end(); ++it) {
-        static const char* known[] = {"name", "tag", "layer", "active", "position", "rotation", "scale", "components",
-                                      "children", "comment"};
+        static const char* known[] = {"name",     "tag",   "layer",      "active",   "position",
+                                      "rotation", "scale", "components", "children", "comment"};
         bool ok = false;
         for (const char* k : known) ok |= it.key() == k;
         if (!ok) {
@@ -287,6 +287,16 @@ std::shared_ptr<Template> Template::ParseScene(const nlohmann::json& json, const
 
 GameObject* Template::Instantiate(Scene& scene, Transform* parent, std::optional<Vec3> position,
                                   std::optional<Quat> rotation) const {
+    return Clone(scene, parent, position, rotation, nullptr);
+}
+
+GameObject* Template::Instantiate(Scene& scene, Transform* parent,
+                                  const std::function<void(GameObject&)>& prepare) const {
+    return Clone(scene, parent, std::nullopt, std::nullopt, prepare ? &prepare : nullptr);
+}
+
+GameObject* Template::Clone(Scene& scene, Transform* parent, std::optional<Vec3> position, std::optional<Quat> rotation,
+                            const std::function<void(GameObject&)>* prepare) const {
     if (m_isScene) return nullptr;
     std::vector<std::unique_ptr<GameObject>> owned;
     std::string error;
@@ -303,6 +313,7 @@ GameObject* Template::Instantiate(Scene& scene, Transform* parent, std::optional
     if (parent) t->SetParent(parent, false);
     if (position) t->SetPosition(*position);
     if (rotation) t->SetRotation(*rotation);
+    if (prepare) (*prepare)(*root);
     root->SetActive(Root().active);
     return root;
 }

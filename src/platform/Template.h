@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +21,7 @@ struct TypeInfo;
 struct FieldInfo;
 
 class Template {
-public:
+  public:
     struct ComponentNode {
         const TypeInfo* type = nullptr;
         bool enabled = true;
@@ -43,13 +44,19 @@ public:
     /// to one line naming the file, the object path and the field.
     static std::shared_ptr<Template> Parse(const nlohmann::json& json, const std::string& file, std::string& error);
     /// A scene file: {"objects": [ ... ]}; its objects become scene roots.
-    static std::shared_ptr<Template> ParseScene(const nlohmann::json& json, const std::string& file, std::string& error);
+    static std::shared_ptr<Template> ParseScene(const nlohmann::json& json, const std::string& file,
+                                                std::string& error);
 
     /// Clones the template. With `position`/`rotation` the root is placed there in
     /// world space; without, the root keeps its own local placement under `parent`.
     /// Load steps of active components run before this returns.
     GameObject* Instantiate(Scene& scene, Transform* parent = nullptr, std::optional<Vec3> position = std::nullopt,
                             std::optional<Quat> rotation = std::nullopt) const;
+    /// Clones the template under `parent` keeping the root's local placement, and
+    /// runs `prepare` on the root before any load step of the clone: the fields,
+    /// placement and tag it sets are what Awake and OnEnable see (a body is then
+    /// made where and as the object is, instead of being made and then changed).
+    GameObject* Instantiate(Scene& scene, Transform* parent, const std::function<void(GameObject&)>& prepare) const;
     /// Builds a scene file's objects as roots of `scene`.
     bool InstantiateScene(Scene& scene) const;
 
@@ -59,9 +66,11 @@ public:
     Vec3 RootPosition() const { return Root().position; }
     Quat RootRotation() const { return Root().rotation; }
 
-private:
+  private:
     bool Build(const nlohmann::json& obj, int parent, const std::string& parentPath, std::string& error);
     bool Check(std::string& error) const;
+    GameObject* Clone(Scene& scene, Transform* parent, std::optional<Vec3> position, std::optional<Quat> rotation,
+                      const std::function<void(GameObject&)>* prepare) const;
     std::vector<GameObject*> Create(Scene* scene, std::vector<std::unique_ptr<GameObject>>& owned, std::string& error,
                                     bool sceneRoots) const;
 
@@ -75,7 +84,7 @@ private:
 /// Asset access by path under the assets folder ("LevelsPrefab/Level3" is
 /// assets/LevelsPrefab/Level3.json). Loaded templates are cached.
 class Assets {
-public:
+  public:
     static void SetRoot(const std::string& dir);
     static const std::string& Root();
     /// Null (and one error line) when the asset is missing or broken.

@@ -115,9 +115,14 @@ Transform* Transform::GetRoot() {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == m_parent) return;
     if (parent && parent->IsChildOf(this)) return;
-    Vec3 wp = GetPosition();
-    Quat wr = GetRotation();
-    Vec3 ws = GetLossyScale();
+    // The world placement is needed only to keep it.
+    Vec3 wp{0, 0, 0}, ws{1, 1, 1};
+    Quat wr{1, 0, 0, 0};
+    if (worldPositionStays) {
+        wp = GetPosition();
+        wr = GetRotation();
+        ws = GetLossyScale();
+    }
     Scene* scene = GetGameObject() ? GetGameObject()->GetScene() : nullptr;
     if (!m_parent && scene) scene->RemoveRoot(GetGameObject());
     DetachFromParent();

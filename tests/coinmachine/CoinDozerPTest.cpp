@@ -8,13 +8,14 @@
 #include "platform/Rigidbody.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace dr::test {
 namespace {
 
 class CoinDozerPTest : public CourseFixture {
-protected:
+  protected:
     void SetUp() override {
         CourseFixture::SetUp();
         const char* kinds[] = {"Small", "Medium", "Large"};
@@ -68,10 +69,18 @@ TEST_F(CoinDozerPTest, StoredFormatOfTheExampleCoin) {
 }
 
 TEST_F(CoinDozerPTest, FloatsAreShortestRoundTripWithTheNumberForm) {
-    const std::pair<float, const char*> cases[] = {
-        {1, "1.0"},         {0.25f, "0.25"},       {-2, "-2.0"},          {1e-5f, "1E-05"},
-        {0, "0.0"},         {-0.0f, "-0.0"},       {0.1f, "0.1"},         {123456789.0f, "123456792.0"}, {1e20f, "1E+20"},
-        {100, "100.0"},     {1.17549435e-38f, "1.1754944E-38"}, {3.4028235e38f, "3.4028235E+38"}};
+    const std::pair<float, const char*> cases[] = {{1, "1.0"},
+                                                   {0.25f, "0.25"},
+                                                   {-2, "-2.0"},
+                                                   {1e-5f, "1E-05"},
+                                                   {0, "0.0"},
+                                                   {-0.0f, "-0.0"},
+                                                   {0.1f, "0.1"},
+                                                   {123456789.0f, "123456792.0"},
+                                                   {1e20f, "1E+20"},
+                                                   {100, "100.0"},
+                                                   {1.17549435e-38f, "1.1754944E-38"},
+                                                   {3.4028235e38f, "3.4028235E+38"}};
     for (auto [value, text] : cases) {
         std::string out;
         CoinDozerP::AppendFloat(out, value);
@@ -83,9 +92,8 @@ TEST_F(CoinDozerPTest, FloatsAreShortestRoundTripWithTheNumberForm) {
         std::string out;
         CoinDozerP::AppendFloat(out, v);
         std::string error;
-        auto back = CoinDozerP::FromJson(R"([{"position":{"x":)" + out +
-                                             R"(,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0},"coinType":0}])",
-                                         error);
+        auto back = CoinDozerP::FromJson(
+            R"([{"position":{"x":)" + out + R"(,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0},"coinType":0}])", error);
         ASSERT_TRUE(back) << out << ": " << error;
         ASSERT_EQ((*back)[0].position.x, v) << out;
         int significant = 0;
@@ -133,10 +141,26 @@ TEST_F(CoinDozerPTest, SaveThenLoadRestoresPlacesInOrder) {
     }
 }
 
+TEST_F(CoinDozerPTest, LoadedCoinsAreLooseBodiesWhereTheyLie) {
+    CoinDozerP::SetDozerData(
+        R"([{"position":{"x":-3.0,"y":5.0,"z":0.0},"rotation":{"x":0.0,"y":0.0,"z":0.0},"scale":{"x":1.0,"y":1.0,"z":1.0},"coinType":0},)"
+        R"({"position":{"x":3.0,"y":5.0,"z":0.0},"rotation":{"x":0.0,"y":45.0,"z":0.0},"scale":{"x":1.0,"y":1.0,"z":1.0},"coinType":2}])");
+    machine->LoadCoins();
+    const std::vector<Transform*> coins = Children();
+    ASSERT_EQ(coins.size(), 2u);
+    EXPECT_EQ(coins[1]->GetLocalPosition(), (Vec3{3, 5, 0}));
+    Frames(20);
+    for (Transform* c : coins) {
+        EXPECT_LT(c->GetLocalPosition().y, 4.5f);                     // falling from the first step: a dynamic body
+        EXPECT_NEAR(std::fabs(c->GetLocalPosition().x), 3.0f, 1e-3f); // nothing pushed it aside
+    }
+}
+
 TEST_F(CoinDozerPTest, UnknownCoinTypesLoadSmall) {
-    CoinDozerP::SetDozerData(R"([{"coinType":5,"position":{"z":3,"y":2,"x":1},"rotation":{"x":0,"y":90,"z":0},"extra":[1]},)"
-                             R"({"position":{"x":0,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0},"scale":{"x":9,"y":9,"z":9},"coinType":-1},)"
-                             R"({"position":{"x":0,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0},"coinType":2}])");
+    CoinDozerP::SetDozerData(
+        R"([{"coinType":5,"position":{"z":3,"y":2,"x":1},"rotation":{"x":0,"y":90,"z":0},"extra":[1]},)"
+        R"({"position":{"x":0,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0},"scale":{"x":9,"y":9,"z":9},"coinType":-1},)"
+        R"({"position":{"x":0,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0},"coinType":2}])");
     SceneCoin(Vec3{0, 0, 0});
     machine->LoadCoins();
     const std::vector<Transform*> coins = Children();
@@ -192,6 +216,102 @@ TEST_F(CoinDozerPTest, RefusedTextKeepsTheTableAndTheStoredText) {
         auto saved = CoinDozerP::FromJson(CoinDozerP::DozerData(), error);
         ASSERT_TRUE(saved) << error;
         EXPECT_EQ(saved->size(), 2u);
+    }
+}
+
+/// The text with a space after every ':' and ',' (still valid JSON, no longer
+/// the writer's layout).
+std::string Spaced(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == ':' || c == ',') out += ' ';
+    }
+    return out;
+}
+
+bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(CoinDozerPReaderTest, WriterLayoutAndFreeLayoutReadAlike) {
+    Random::Seed(5);
+    std::vector<Gtransform> records(300);
+    for (auto& r : records) {
+        r.position = Vec3{Random::Range(-20.0f, 20.0f), Random::Range(-1e-6f, 1e-6f), Random::Range(-1e6f, 1e6f)};
+        r.rotation = Vec3{Random::Range(0.0f, 360.0f), -0.0f, 1e-30f * Random::Range(1.0f, 9.0f)};
+        r.scale = Vec3{Random::Range(0.1f, 3.0f), 3.4028235e38f, -1.17549435e-38f};
+        r.coinType = Random::Range(-3, 7);
+    }
+    const std::string text = CoinDozerP::ToJson(records);
+    for (const std::string& layout : {text, Spaced(text), " \n" + text + "\t\r\n"}) {
+        std::string error;
+        auto back = CoinDozerP::FromJson(layout, error);
+        ASSERT_TRUE(back) << error;
+        ASSERT_EQ(back->size(), records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(SameBits((*back)[i].position, records[i].position));
+            EXPECT_TRUE(SameBits((*back)[i].rotation, records[i].rotation));
+            EXPECT_TRUE(SameBits((*back)[i].scale, records[i].scale));
+            EXPECT_EQ((*back)[i].coinType, records[i].coinType);
+        }
+    }
+    // Writer layout with more after it: a repeated member counts last, an
+    // unknown one is skipped, a record without "scale" keeps the unit scale.
+    const std::string extra =
+        R"([{"position":{"x":1.0,"y":2.0,"z":3.0},"rotation":{"x":0.0,"y":0.0,"z":0.0},"scale":{"x":2.0,"y":2.0,"z":2.0},"coinType":1,"coinType":2,"note":[{}]},)"
+        R"({"position":{"x":1.0,"y":2.0,"z":3.0},"rotation":{"x":0.0,"y":0.0,"z":0.0},"coinType":1}])";
+    std::string error;
+    auto back = CoinDozerP::FromJson(extra, error);
+    ASSERT_TRUE(back) << error;
+    ASSERT_EQ(back->size(), 2u);
+    EXPECT_EQ((*back)[0].coinType, 2);
+    EXPECT_EQ((*back)[0].scale, (Vec3{2, 2, 2}));
+    EXPECT_EQ((*back)[1].scale, (Vec3{1, 1, 1}));
+}
+
+TEST(CoinDozerPReaderTest, FaultsInTheWriterLayoutAreRefusedLikeAnyOther) {
+    const std::string good = R"([{"position":{"x":1.5,"y":0.25,"z":-2.0},"rotation":{"x":0.0,"y":90.0,"z":0.0},)"
+                             R"("scale":{"x":1.0,"y":1.0,"z":1.0},"coinType":1}])";
+    std::string error;
+    ASSERT_TRUE(CoinDozerP::FromJson(good, error)) << error;
+    // Every cut of the text is refused.
+    for (size_t n = 0; n < good.size(); ++n) {
+        SCOPED_TRACE(good.substr(0, n));
+        EXPECT_FALSE(CoinDozerP::FromJson(good.substr(0, n), error));
+    }
+    // A fault put in place of one piece: refused, and refused in the same words
+    // whether the rest is in the writer's layout or not.
+    const std::pair<const char*, const char*> faults[] = {{"1.5", "1.5.3"},
+                                                          {"1.5", "01.5"},
+                                                          {"1.5", "1."},
+                                                          {"1.5", ".5"},
+                                                          {"1.5", "-"},
+                                                          {"1.5", "1e"},
+                                                          {"1.5", "1e39"},
+                                                          {"1.5", "nan"},
+                                                          {"1.5", "+1.5"},
+                                                          {"1.5", "1.5 1"},
+                                                          {"1.5", "\"1.5\""},
+                                                          {"1.5", "true"},
+                                                          {"\"coinType\":1", "\"coinType\":1.0"},
+                                                          {"\"coinType\":1", "\"coinType\":1e0"},
+                                                          {"\"coinType\":1", "\"coinType\":2147483648"},
+                                                          {"\"y\":0.25", "\"Y\":0.25"},
+                                                          {"\"y\":0.25", "\"y\" 0.25"},
+                                                          {"}]", "},]"},
+                                                          {"}]", "}"},
+                                                          {"}]", "}]]"},
+                                                          {"[{", "[{{"},
+                                                          {"\"rotation\"", "\"rotation\\u0000\""}};
+    for (auto [piece, fault] : faults) {
+        std::string text = good;
+        text.replace(text.find(piece), std::strlen(piece), fault);
+        SCOPED_TRACE(text);
+        std::string writerLayout, freeLayout;
+        EXPECT_FALSE(CoinDozerP::FromJson(text, writerLayout));
+        EXPECT_FALSE(CoinDozerP::FromJson(Spaced(text), freeLayout));
+        EXPECT_FALSE(writerLayout.empty());
+        EXPECT_EQ(writerLayout, freeLayout);
     }
 }
 

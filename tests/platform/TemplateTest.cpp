@@ -1,7 +1,7 @@
+#include "platform/Template.h"
 #include "CoreTestComponents.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
-#include "platform/Template.h"
 #include "platform/Time.h"
 #include "platform/Transform.h"
 
@@ -84,4 +84,38 @@ TEST(TemplateTest, MissingAssetGivesEmptyResult) {
     Log::SetConsole(false);
     EXPECT_EQ(Assets::LoadTemplate("LevelsPrefab/Level99"), nullptr);
     Log::SetConsole(true);
+}
+
+TEST(TemplateTest, PrepareRunsOnThePlacedCloneBeforeItsLoadSteps) {
+    Time::Reset();
+    Journal().clear();
+    Scene scene;
+    std::string error;
+    auto t = Template::Parse(nlohmann::json::parse(kTemplate), "test.json", error);
+    ASSERT_TRUE(t) << error;
+    Transform* parent = scene.CreateObject("Table")->GetTransform();
+    parent->SetPosition(Vec3{0, 0, 10});
+    size_t journalAtPrepare = 99;
+    Transform* parentAtPrepare = nullptr;
+    GameObject* clone = t->Instantiate(scene, parent, [&](GameObject& root) {
+        journalAtPrepare = Journal().size();
+        parentAtPrepare = root.GetTransform()->GetParent();
+        root.GetTransform()->SetLocalPosition(Vec3{0.1f, 0.2f, 0.3f});
+        root.GetComponent<Recorder>()->label = "prepared";
+    });
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(journalAtPrepare, 0u); // no load step had run
+    EXPECT_EQ(parentAtPrepare, parent);
+    EXPECT_EQ(clone->GetTransform()->GetLocalPosition(), (Vec3{0.1f, 0.2f, 0.3f}));
+    EXPECT_TRUE(clone->IsActiveInHierarchy());
+    // The load steps saw what prepare set, the root's first, and the child's ran too.
+    ASSERT_GE(Journal().size(), 4u);
+    EXPECT_EQ(Journal()[0], "prepared:Awake");
+    EXPECT_EQ(Journal()[1], "prepared:OnEnable");
+    EXPECT_EQ(Journal()[2], "arm:Awake");
+    // Without a prepare step the clone keeps the template's own placement.
+    GameObject* plain = t->Instantiate(scene, parent, std::function<void(GameObject&)>());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->GetTransform()->GetLocalPosition(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(plain->GetComponent<Recorder>()->label, "root");
 }
