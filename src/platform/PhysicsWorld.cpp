@@ -283,6 +283,10 @@ struct PhysicsWorld::Impl {
         b->setGravity(BodyGravity(s));
         b->forceActivationState(ACTIVE_TAG);
         b->setDeactivationTime(0);
+        if (s.inWorld && !s.listed) {
+            world->ListAsMoving(b);
+            s.listed = true;
+        }
     }
 
     bool Moving(const btRigidBody* b) const {
@@ -345,13 +349,23 @@ struct PhysicsWorld::Impl {
         disturbed.clear();
     }
 
+    /// Puts still bodies to sleep and writes the moved poses. A frozen body
+    /// leaves the moving-body list (Unfreeze puts it back), so every per-step
+    /// pass over that list, ours and the engine's, costs the awake bodies only
+    /// and not the whole sleeping pile.
     void SleepPass(float dt) {
         const float needed = settings.sleepTime;
         auto& list = world->getNonStaticRigidBodies();
+        int write = 0;
         for (int i = 0; i < list.size(); ++i) {
             btRigidBody* b = list[i];
             const int f = b->getUserIndex2();
             if (f & kFlagTouchesMover) b->setUserIndex2(f & ~kFlagTouchesMover);
+            if ((f & kFlagDynamic) != 0 && (f & kFlagFrozen) != 0 && b->getUserIndex() >= 0) {
+                SlotOf(b).listed = false; // asleep: off the list
+                continue;
+            }
+            list[write++] = b;
             if ((f & kFlagDynamic) == 0 || (f & kFlagFrozen) != 0 || !b->isActive()) continue;
             Slot& s = SlotOf(b);
             BodyPose& pose = movedPoses.emplace_back();
@@ -363,8 +377,13 @@ struct PhysicsWorld::Impl {
                 continue;
             }
             s.stillTime += dt;
-            if (s.stillTime >= needed) Freeze(s);
+            if (s.stillTime >= needed) {
+                Freeze(s);
+                s.listed = false;
+                --write;
+            }
         }
+        list.resize(write);
     }
 
     // --- sweeps ---------------------------------------------------------------

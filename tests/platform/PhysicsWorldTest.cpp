@@ -550,6 +550,61 @@ BodyDesc CoinOfRadius(Vec3 position, float radius) {
 
 } // namespace
 
+TEST(PhysicsWorldCoins, WokenCoinMovesLikeAFreshOneAfterEverySleep) {
+    // A sleeping coin is taken off the per-step lists of moving bodies and put
+    // back when it wakes. Whatever wakes it, it must then move exactly as a
+    // coin that never slept: left off the list it would stay put, listed twice
+    // it would be integrated twice per step.
+    struct Case {
+        const char* name;
+        void (*wake)(PhysicsWorld&, BodyId, const Vec3& restingAt);
+    };
+    const Case cases[] = {
+        {"velocity",
+         [](PhysicsWorld& w, BodyId c, const Vec3&) {
+             w.SetVelocity(c, {3, 0, 0});
+         }},
+        {"impulse",
+         [](PhysicsWorld& w, BodyId c, const Vec3&) {
+             w.AddImpulse(c, {0, 0, 3});
+         }},
+        {"lifted",
+         [](PhysicsWorld& w, BodyId c, const Vec3& at) {
+             w.SetPose(c, at + Vec3{0, 1, 0}, Quat{1, 0, 0, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        PhysicsWorld slept;
+        slept.CreateBody(Box({0, -0.5f, 0}, {40, 1, 40}));
+        const BodyId coin = slept.CreateBody(Coin({0, 0.3f, 0}));
+        Vec3 at;
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            ASSERT_TRUE(SettleAll(slept)) << c.name << " cycle " << cycle;
+            for (int i = 0; i < 5; ++i) slept.Step(kDt);
+            ASSERT_TRUE(slept.IsSleeping(coin));
+            at = PositionOf(slept, coin);
+            c.wake(slept, coin, at);
+            EXPECT_FALSE(slept.IsSleeping(coin)) << c.name;
+            if (cycle == 0)
+                for (int i = 0; i < 10; ++i) slept.Step(kDt);
+        }
+        PhysicsWorld fresh;
+        fresh.CreateBody(Box({0, -0.5f, 0}, {40, 1, 40}));
+        const BodyId twin = fresh.CreateBody(Coin(at));
+        c.wake(fresh, twin, at);
+        for (int i = 0; i < 10; ++i) {
+            slept.Step(kDt);
+            fresh.Step(kDt);
+        }
+        const Vec3 moved = PositionOf(slept, coin) - at;
+        const Vec3 expected = PositionOf(fresh, twin) - at;
+        EXPECT_GT(glm::length(expected), 0.2f) << c.name;
+        EXPECT_NEAR(moved.x, expected.x, 0.05f) << c.name;
+        EXPECT_NEAR(moved.y, expected.y, 0.05f) << c.name;
+        EXPECT_NEAR(moved.z, expected.z, 0.05f) << c.name;
+    }
+}
+
 TEST(PhysicsWorldCoinContacts, FlatStacksRestAtTheirHeightWithoutTipping) {
     struct Case {
         const char* name;

@@ -40,6 +40,17 @@ void TunedDynamicsWorld::saveKinematicState(btScalar timeStep) {
     }
 }
 
+void TunedDynamicsWorld::updateAabbs() {
+    if (getForceUpdateAllAabbs()) {
+        btDiscreteDynamicsWorld::updateAabbs();
+        return;
+    }
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isActive()) updateSingleAabb(body);
+    }
+}
+
 void TunedDynamicsWorld::AddBody(btRigidBody* body, int group, int mask, bool moving) {
     if (moving)
         m_nonStaticRigidBodies.push_back(body);

@@ -8,7 +8,7 @@
 //   leaving the world;
 // - removal of many bodies in one batch: one pass over the pairs, one pass
 //   over the moving-body list, instead of several full scans per body;
-// - a cheaper kinematic-velocity pass.
+// - cheaper kinematic-velocity and bounds passes.
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
 #include <functional>
@@ -38,6 +38,12 @@ class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
     /// world). `neighbour` is called for each remaining body that shared a
     /// broadphase pair with a removed one.
     void RemoveBatch(const std::vector<btRigidBody*>& bodies, const std::function<void(btCollisionObject*)>& neighbour);
+
+    /// Bounds of the active bodies, found through the moving-body list: the
+    /// base walks every collision object, the sleeping pile and the static
+    /// scenery included (neither is active: their bounds change only where
+    /// they are moved, which updates them at once).
+    void updateAabbs() override;
 
   protected:
     void calculateSimulationIslands() override;
