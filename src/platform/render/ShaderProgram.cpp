@@ -9,6 +9,15 @@
 namespace dr {
 namespace {
 
+/// The driver's log of a shader or program object.
+template <class GetIv, class GetLog> std::string InfoLog(GLuint object, GetIv getIv, GetLog getLog) {
+    GLint length = 0;
+    getIv(object, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> log(static_cast<std::size_t>(length) + 1, '\0');
+    getLog(object, length, nullptr, log.data());
+    return log.data();
+}
+
 GLuint Compile(const std::string& name, GLenum type, const char* source) {
     const GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &source, nullptr);
@@ -16,12 +25,8 @@ GLuint Compile(const std::string& name, GLenum type, const char* source) {
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        GLint length = 0;
-        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-        std::vector<char> log(static_cast<std::size_t>(length) + 1, '\0');
-        glGetShaderInfoLog(shader, length, nullptr, log.data());
         Log::EngineError("shader '" + name + "' (" + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-                         ") does not compile: " + log.data());
+                         ") does not compile: " + InfoLog(shader, glGetShaderiv, glGetShaderInfoLog));
         glDeleteShader(shader);
         return 0;
     }
@@ -57,11 +62,8 @@ bool ShaderProgram::Build(const std::string& name, const char* vertexSource, con
     GLint ok = 0;
     glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
     if (!ok) {
-        GLint length = 0;
-        glGetProgramiv(m_program, GL_INFO_LOG_LENGTH, &length);
-        std::vector<char> log(static_cast<std::size_t>(length) + 1, '\0');
-        glGetProgramInfoLog(m_program, length, nullptr, log.data());
-        Log::EngineError("shader '" + name + "' does not link: " + log.data());
+        Log::EngineError("shader '" + name +
+                         "' does not link: " + InfoLog(m_program, glGetProgramiv, glGetProgramInfoLog));
         Release();
         return false;
     }

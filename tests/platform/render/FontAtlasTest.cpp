@@ -1,5 +1,7 @@
 #include "platform/render/FontAtlas.h"
 
+#include "platform/render/SharedFont.h"
+
 #include <gtest/gtest.h>
 
 namespace dr {
@@ -7,15 +9,7 @@ namespace {
 
 class FontAtlasTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        s_font = new FontAtlas;
-        const std::string path = FontAtlas::DefaultFontPath();
-        if (!path.empty()) s_font->Load(path);
-    }
-    static void TearDownTestSuite() {
-        delete s_font;
-        s_font = nullptr;
-    }
+    static void SetUpTestSuite() { s_font = &test::SharedFont(); }
     void SetUp() override {
         if (!s_font->Loaded()) GTEST_SKIP() << "DejaVu (fonts-dejavu-core) is not installed";
     }

@@ -2,6 +2,8 @@
 
 #include "platform/render/ViewProjection.h"
 
+#include "platform/render/SharedFont.h"
+
 #include <gtest/gtest.h>
 
 namespace dr {
@@ -9,15 +11,7 @@ namespace {
 
 class OverlayBuilderTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        s_font = new FontAtlas;
-        const std::string path = FontAtlas::DefaultFontPath();
-        if (!path.empty()) s_font->Load(path);
-    }
-    static void TearDownTestSuite() {
-        delete s_font;
-        s_font = nullptr;
-    }
+    static void SetUpTestSuite() { s_font = &test::SharedFont(); }
     static int Mode(const OverlayVertex& v) { return static_cast<int>(v.extra[0]); }
     static FontAtlas* s_font;
     OverlayBuilder builder;
