@@ -64,7 +64,10 @@ struct PhysicsWorld::Impl {
         bool listed = false;     // in the world's moving-body list
         bool pendingOut = false; // queued for removal by SetEnabled(false)
         bool moved = false;      // has an entry in `moved` this step
-        float stillTime = 0;
+        // Sleep watch: the pose where the body's current still spell began
+        // (stillTime < 0: none yet).
+        float stillTime = -1;
+        btTransform stillFrom;
         // The shape's width along the last swept direction (body space), so a
         // body moving straight on measures it once.
         btVector3 widthDir{0, 0, 0};
@@ -99,7 +102,15 @@ struct PhysicsWorld::Impl {
     std::vector<btRigidBody*> doomed;     // destroyed, still in the world
     std::vector<uint32_t> pendingDisable; // slots disabled, still in the world
     std::vector<Sweep> sweeps;            // bodies moved since the last step
-    std::vector<uint32_t> disturbed;      // slots flagged kFlagDisturbed
+    struct Disturbance {
+        uint32_t slot;
+        btVector3 aabbMin, aabbMax; // the body's bounds before the change
+    };
+    std::vector<Disturbance> disturbed; // bodies flagged kFlagDisturbed
+    std::vector<btCollisionObject*> triggerBodies;
+    std::vector<btRigidBody*> wokenInStep; // unfrozen after this step's collision detection
+    bool collectWoken = false;
+    bool triggerListDirty = false;
     std::vector<TriggerEnter> entries;
     std::vector<BodyPose> movedPoses;
 
@@ -121,6 +132,7 @@ struct PhysicsWorld::Impl {
         world->setForceUpdateAllAabbs(false);
         world->getSolverInfo().m_numIterations = std::max(settings.solverIterations, 1);
         world->SetBeforeIslandsHook([this] { WakeTouched(); });
+        world->SetTriggerList(&triggerBodies);
     }
 
     ~Impl() {
@@ -193,7 +205,7 @@ struct PhysicsWorld::Impl {
     void ApplyKind(Slot& s) {
         btRigidBody* b = s.body;
         b->setUserIndex2(Flags(s) & ~kFlagFrozen);
-        s.stillTime = 0;
+        s.stillTime = -1;
         if (IsDynamic(s.desc)) {
             btVector3 inertia(0, 0, 0);
             b->getCollisionShape()->calculateLocalInertia(s.desc.mass, inertia);
@@ -247,13 +259,28 @@ struct PhysicsWorld::Impl {
         s.inWorld = true;
         s.listed = s.desc.hasRigidbody;
         if (s.desc.hasRigidbody && !(s.body->getUserIndex2() & kFlagFrozen)) s.body->forceActivationState(ACTIVE_TAG);
-        if (s.desc.isTrigger) ++triggersInWorld;
+        if (s.desc.isTrigger) {
+            ++triggersInWorld;
+            triggerListDirty = true;
+        }
     }
 
+    /// Call before the change: the bounds the body has now tell which
+    /// bodies it touched.
     void MarkDisturbed(Slot& s) {
         if (!s.inWorld || (s.body->getUserIndex2() & kFlagDisturbed)) return;
+        const btBroadphaseProxy* proxy = s.body->getBroadphaseHandle();
+        if (!proxy) return;
         s.body->setUserIndex2(s.body->getUserIndex2() | kFlagDisturbed);
-        disturbed.push_back(static_cast<uint32_t>(&s - slots.data()));
+        disturbed.push_back({static_cast<uint32_t>(&s - slots.data()), proxy->m_aabbMin, proxy->m_aabbMax});
+    }
+
+    void RefreshTriggerList() {
+        if (!triggerListDirty) return;
+        triggerListDirty = false;
+        triggerBodies.clear();
+        for (Slot& s : slots)
+            if (s.alive && s.inWorld && s.desc.isTrigger) triggerBodies.push_back(s.body);
     }
 
     // --- sleeping -------------------------------------------------------------
@@ -270,12 +297,13 @@ struct PhysicsWorld::Impl {
 
     void Unfreeze(Slot& s) {
         btRigidBody* b = s.body;
-        s.stillTime = 0;
+        s.stillTime = -1;
         if (!(b->getUserIndex2() & kFlagFrozen)) {
             if (s.desc.hasRigidbody) b->activate(true);
             return;
         }
         b->setUserIndex2(b->getUserIndex2() & ~kFlagFrozen);
+        if (collectWoken) wokenInStep.push_back(b);
         btVector3 inertia(0, 0, 0);
         b->getCollisionShape()->calculateLocalInertia(s.desc.mass, inertia);
         b->setMassProps(s.desc.mass, inertia);
@@ -298,18 +326,27 @@ struct PhysicsWorld::Impl {
     /// Runs after collision detection, before islands: wakes frozen bodies
     /// touched by a moving body and marks bodies touching a moving kinematic.
     void WakeTouched() {
-        const int n = dispatcher->getNumManifolds();
-        for (int i = 0; i < n; ++i) {
-            btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-            if (m->getNumContacts() == 0) continue;
-            auto* a = const_cast<btCollisionObject*>(m->getBody0());
-            auto* b = const_cast<btCollisionObject*>(m->getBody1());
-            const int fa = a->getUserIndex2();
-            const int fb = b->getUserIndex2();
-            if (((fa | fb) & (kFlagFrozen | kFlagKinematic)) == 0 || ((fa | fb) & kFlagTrigger) != 0) continue;
-            Touch(a, fa, b, fb);
-            Touch(b, fb, a, fa);
-        }
+        wokenInStep.clear();
+        collectWoken = true;
+        for (btPersistentManifold* m : world->Live().Manifolds()) WakeTouched(m);
+        const auto& predictive = world->PredictiveManifolds();
+        for (int i = 0; i < predictive.size(); ++i)
+            if (predictive[i]->getNumContacts() > 0) WakeTouched(predictive[i]);
+        collectWoken = false;
+        // A woken body's contacts with sleeping bodies (the table, the coins
+        // below it) were not among the live pairs: without them it would
+        // sink for a step.
+        for (btRigidBody* b : wokenInStep) world->AddLiveBody(b);
+    }
+
+    void WakeTouched(btPersistentManifold* m) {
+        auto* a = const_cast<btCollisionObject*>(m->getBody0());
+        auto* b = const_cast<btCollisionObject*>(m->getBody1());
+        const int fa = a->getUserIndex2();
+        const int fb = b->getUserIndex2();
+        if (((fa | fb) & (kFlagFrozen | kFlagKinematic)) == 0 || ((fa | fb) & kFlagTrigger) != 0) return;
+        Touch(a, fa, b, fb);
+        Touch(b, fb, a, fa);
     }
 
     void Touch(btCollisionObject* actor, int fa, btCollisionObject* target, int ft) {
@@ -326,27 +363,51 @@ struct PhysicsWorld::Impl {
         if (ft & kFlagFrozen) Unfreeze(SlotOf(target));
     }
 
+    /// Wakes the frozen bodies in contact with `body`, looking for them
+    /// within the given bounds.
+    void WakeFrozenPartners(btCollisionObject* body, const btVector3& aabbMin, const btVector3& aabbMax) {
+        btManifoldArray manifolds;
+        world->Live().ForEachPairNear(body, aabbMin, aabbMax, [&](btBroadphasePair& pair) {
+            auto* other = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+            if (other == body) other = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+            if (!(other->getUserIndex2() & kFlagFrozen) || other->getUserIndex() < 0 || !pair.m_algorithm) return;
+            manifolds.resize(0);
+            pair.m_algorithm->getAllContactManifolds(manifolds);
+            for (int i = 0; i < manifolds.size(); ++i)
+                if (manifolds[i]->getNumContacts() > 0) {
+                    Unfreeze(SlotOf(other));
+                    return;
+                }
+        });
+    }
+
     /// Bodies teleported or changed since the last step wake the frozen
     /// bodies they touched (whose support may be gone).
     void WakeAroundDisturbed() {
         if (disturbed.empty()) return;
-        const int n = dispatcher->getNumManifolds();
-        for (int i = 0; i < n; ++i) {
-            btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-            if (m->getNumContacts() == 0) continue;
-            auto* a = const_cast<btCollisionObject*>(m->getBody0());
-            auto* b = const_cast<btCollisionObject*>(m->getBody1());
-            const int fa = a->getUserIndex2();
-            const int fb = b->getUserIndex2();
-            if (((fa | fb) & kFlagDisturbed) == 0) continue;
-            if ((fa & kFlagDisturbed) && (fb & kFlagFrozen)) Unfreeze(SlotOf(b));
-            if ((fb & kFlagDisturbed) && (fa & kFlagFrozen)) Unfreeze(SlotOf(a));
+        for (const Disturbance& d : disturbed) {
+            Slot& s = slots[d.slot];
+            if (s.alive && s.inWorld) WakeFrozenPartners(s.body, d.aabbMin, d.aabbMax);
         }
-        for (uint32_t index : disturbed) {
-            Slot& s = slots[index];
+        for (const Disturbance& d : disturbed) {
+            Slot& s = slots[d.slot];
             if (s.alive) s.body->setUserIndex2(s.body->getUserIndex2() & ~kFlagDisturbed);
         }
         disturbed.clear();
+    }
+
+    /// Whether a body went from pose `from` to `to` no farther and turned no
+    /// more than the sleep speeds allow over the sleep time. Judging the
+    /// motion over that span, not the speed of the moment, lets a coin that
+    /// only jitters where it lies (a tilted coin leaning on others) fall
+    /// asleep, and keeps one at the top of a bounce awake.
+    bool StaysNear(const btTransform& from, const btTransform& to) const {
+        const float reach = settings.sleepLinearSpeed * settings.sleepTime;
+        const float turn = settings.sleepAngularSpeed * settings.sleepTime;
+        if ((to.getOrigin() - from.getOrigin()).length2() > reach * reach) return false;
+        const btQuaternion change = from.getRotation().inverse() * to.getRotation();
+        // cos of half the angle turned, against cos(turn / 2)
+        return std::abs(change.getW()) >= std::cos(0.5f * turn);
     }
 
     /// Puts still bodies to sleep and writes the moved poses. A frozen body
@@ -372,7 +433,12 @@ struct PhysicsWorld::Impl {
             pose.body = {static_cast<uint32_t>(b->getUserIndex()), s.generation};
             pose.userData = s.desc.userData;
             ReadPose(s, pose.position, pose.rotation);
-            if ((f & kFlagTouchesMover) || Moving(b)) {
+            if (f & kFlagTouchesMover) {
+                s.stillTime = -1;
+                continue;
+            }
+            if (s.stillTime < 0 || !StaysNear(s.stillFrom, b->getWorldTransform())) {
+                s.stillFrom = b->getWorldTransform();
                 s.stillTime = 0;
                 continue;
             }
@@ -506,7 +572,10 @@ struct PhysicsWorld::Impl {
 
     void RemoveFromWorld(const std::vector<btRigidBody*>& batch) {
         for (btRigidBody* b : batch)
-            if (b->getUserIndex2() & kFlagTrigger) --triggersInWorld;
+            if (b->getUserIndex2() & kFlagTrigger) {
+                --triggersInWorld;
+                triggerListDirty = true;
+            }
         world->RemoveBatch(batch, [this](btCollisionObject* neighbour) {
             if (neighbour->getUserIndex() >= 0 && (neighbour->getUserIndex2() & kFlagFrozen))
                 Unfreeze(SlotOf(neighbour));
@@ -539,6 +608,12 @@ struct PhysicsWorld::Impl {
         w.ReadPose(s, position, rotation);
         const btVector3 v = s.body->getLinearVelocity();
         const btVector3 av = s.body->getAngularVelocity();
+        // The new shape drops the body's contacts below: wake what rests on
+        // it while they are still there.
+        if (s.inWorld && s.body->getBroadphaseHandle()) {
+            const btBroadphaseProxy* proxy = s.body->getBroadphaseHandle();
+            WakeFrozenPartners(s.body, proxy->m_aabbMin, proxy->m_aabbMax);
+        }
         w.AssignShape(s);
         s.body->setWorldTransform(w.BodyTransform(s, position, rotation));
         s.body->setInterpolationWorldTransform(s.body->getWorldTransform());
@@ -550,7 +625,6 @@ struct PhysicsWorld::Impl {
         if (s.inWorld && s.body->getBroadphaseHandle()) {
             w.pairCache->cleanProxyFromPairs(s.body->getBroadphaseHandle(), w.dispatcher.get());
             w.world->updateSingleAabb(s.body);
-            w.MarkDisturbed(s);
         }
     }
 
@@ -600,6 +674,8 @@ struct PhysicsWorld::Impl {
         }
         liveCount = 0;
         triggersInWorld = 0;
+        triggerBodies.clear();
+        triggerListDirty = false;
         pendingDisable.clear();
         disturbed.clear();
         sweeps.clear();
@@ -647,7 +723,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     s.desc = desc;
     s.desc.rotation = rotation;
     s.inWorld = s.listed = s.pendingOut = s.moved = false;
-    s.stillTime = 0;
+    s.stillTime = -1;
 
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, nullptr);
     info.m_friction = desc.friction;
@@ -737,7 +813,10 @@ void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
     Impl::Slot* s = w.Find(id);
     if (!s || s->desc.isTrigger == isTrigger) return;
     s->desc.isTrigger = isTrigger;
-    if (s->inWorld) w.triggersInWorld += isTrigger ? 1 : -1;
+    if (s->inWorld) {
+        w.triggersInWorld += isTrigger ? 1 : -1;
+        w.triggerListDirty = true;
+    }
     w.ApplyKind(*s);
     w.MarkDisturbed(*s);
 }
@@ -902,6 +981,9 @@ void PhysicsWorld::SetPose(BodyId id, const Vec3& position, const Quat& rotation
     if (b->getWorldTransform().getOrigin() == t.getOrigin() && b->getWorldTransform().getRotation() == t.getRotation())
         return;
     w.NoteMove(*s);
+    // A trigger holds no contacts, so nothing rests on it (one that just
+    // became a trigger was marked by SetTrigger).
+    if (!s->desc.isTrigger) w.MarkDisturbed(*s);
     b->setWorldTransform(t);
     if (Impl::IsDynamic(s->desc)) {
         w.Unfreeze(*s);
@@ -918,9 +1000,6 @@ void PhysicsWorld::SetPose(BodyId id, const Vec3& position, const Quat& rotation
         // Kinematic bodies are active: the step refreshes their bounds. Ray
         // casts before it see them where the last step left them.
         if (!s->desc.hasRigidbody || Impl::IsDynamic(s->desc)) w.world->updateSingleAabb(b);
-        // A trigger holds no contacts, so nothing rests on it (one that just
-        // became a trigger was marked by SetTrigger).
-        if (!s->desc.isTrigger) w.MarkDisturbed(*s);
     }
 }
 
@@ -1045,6 +1124,7 @@ void PhysicsWorld::Step(float dt) {
     w.entries.clear();
     w.movedPoses.clear();
     w.tracker.BeginStep();
+    w.RefreshTriggerList();
     w.WakeAroundDisturbed();
     if (w.triggersInWorld > 0) w.NoteFastBodies(dt);
     w.world->stepSimulation(dt, 0, dt);

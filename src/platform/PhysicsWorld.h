@@ -98,8 +98,9 @@ struct BodyDesc {
 /// (bench/PhysicsBench.cpp); the game gets them unless it overrides them.
 struct PhysicsSettings {
     int solverIterations = 10;
-    /// A dynamic body slower than these (units/s, rad/s) for sleepTime seconds
-    /// falls asleep; a sleeping one wakes when a body moving faster touches it.
+    /// A dynamic body whose motion over sleepTime seconds averages less than
+    /// these (units/s, rad/s) falls asleep; a sleeping one wakes when a body
+    /// moving faster touches it.
     float sleepLinearSpeed = 0.2f;
     float sleepAngularSpeed = 0.4f;
     float sleepTime = 0.2f;

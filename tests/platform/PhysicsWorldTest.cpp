@@ -483,19 +483,87 @@ TEST(PhysicsWorldCoins, FastCoinDoesNotTunnelThroughTheTable) {
     }
 }
 
-TEST(PhysicsWorldCoins, SleepingStackWakesWhenItsSupportGoes) {
+TEST(PhysicsWorldCoins, SleepingCoinWakesWhenItsSupportGoes) {
+    // The coin sleeps on a sleeping crate; the crate goes away in each of the
+    // ways a game can make it go. The coin must not stay hanging in the air.
+    struct Case {
+        const char* name;
+        bool dynamicCrate;
+        void (*remove)(PhysicsWorld&, BodyId crate);
+    };
+    const Case cases[] = {
+        {"destroyed", true, [](PhysicsWorld& w, BodyId crate) { w.Destroy(crate); }},
+        {"disabled", true, [](PhysicsWorld& w, BodyId crate) { w.SetEnabled(crate, false); }},
+        {"teleported away", true,
+         [](PhysicsWorld& w, BodyId crate) {
+             w.SetPose(crate, {30, 0.5f, 0}, Quat{1, 0, 0, 0});
+         }},
+        {"static collider moved away", false,
+         [](PhysicsWorld& w, BodyId crate) {
+             w.SetPose(crate, {30, 0.5f, 0}, Quat{1, 0, 0, 0});
+         }},
+        {"shrunk to a sliver", false,
+         [](PhysicsWorld& w, BodyId crate) {
+             ShapeDesc sliver;
+             sliver.size = {0.2f, 1, 0.2f};
+             w.SetShape(crate, sliver);
+             w.SetPose(crate, {3, 0.5f, 0}, Quat{1, 0, 0, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        PhysicsWorld w;
+        w.CreateBody(Box({0, -0.5f, 0}, {40, 1, 40}));
+        BodyDesc crateDesc = Box({0, 0.5f, 0}, {2, 1, 2});
+        crateDesc.hasRigidbody = c.dynamicCrate;
+        const BodyId crate = w.CreateBody(crateDesc);
+        const BodyId coin = w.CreateBody(Coin({0, 1.09f, 0}));
+        for (int i = 0; i < 100; ++i) w.Step(kDt);
+        ASSERT_TRUE(w.IsSleeping(coin)) << c.name;
+        c.remove(w, crate);
+        for (int i = 0; i < 100; ++i) w.Step(kDt);
+        EXPECT_NEAR(PositionOf(w, coin).y, 0.08f, 0.03f) << c.name << ": the coin fell to the table";
+    }
+}
+
+TEST(PhysicsWorldCoins, CoinWokenByATouchKeepsItsRestingContactsInThatStep) {
+    // A coin asleep on the table is woken in the middle of a step by a coin
+    // landing on it. Its contact with the table must take part in that step's
+    // solve, or the blow and gravity drive it into the table.
     PhysicsWorld w;
-    w.CreateBody(Box({0, -0.5f, 0}, {20, 1, 20}));
-    BodyDesc crateDesc = Box({0, 0.5f, 0}, {2, 1, 2});
-    crateDesc.hasRigidbody = true;
-    const BodyId crate = w.CreateBody(crateDesc);
-    const BodyId coin = w.CreateBody(Coin({0, 1.09f, 0}));
-    for (int i = 0; i < 100; ++i) w.Step(kDt);
-    ASSERT_TRUE(w.IsSleeping(coin));
-    ASSERT_TRUE(w.IsSleeping(crate));
-    w.Destroy(crate);
-    for (int i = 0; i < 100; ++i) w.Step(kDt);
-    EXPECT_NEAR(PositionOf(w, coin).y, 0.08f, 0.03f) << "the coin fell to the table";
+    w.CreateBody(Box({0, -0.5f, 0}, {40, 1, 40}));
+    const BodyId resting = w.CreateBody(Coin({0, 0.08f, 0}));
+    for (int i = 0; i < 60; ++i) w.Step(kDt);
+    ASSERT_TRUE(w.IsSleeping(resting));
+    const BodyId falling = w.CreateBody(Coin({0, 0.6f, 0}));
+    w.SetVelocity(falling, {0, -3, 0});
+    float lowest = 1;
+    for (int i = 0; i < 30; ++i) {
+        w.Step(kDt);
+        if (!w.IsSleeping(resting)) lowest = std::min(lowest, PositionOf(w, resting).y);
+    }
+    ASSERT_LT(lowest, 1) << "the landing coin never woke the resting one";
+    EXPECT_GT(lowest, 0.075f) << "the resting coin was driven into the table";
+}
+
+TEST(PhysicsWorldCoins, SleepFollowsTheMotionOverTheSleepTime) {
+    // Sleep is judged by how far a body got over the sleep time, so a body
+    // drifting steadily just above the sleep speed stays awake and one just
+    // below it falls asleep.
+    PhysicsSettings settings;
+    struct Case {
+        float speed;
+        bool sleeps;
+    } cases[] = {{0.5f * settings.sleepLinearSpeed, true}, {1.5f * settings.sleepLinearSpeed, false}};
+    for (const Case& c : cases) {
+        PhysicsWorld w(settings);
+        w.SetGravity({0, 0, 0});
+        BodyDesc d = Sphere({0, 5, 0}, 0.5f);
+        d.hasRigidbody = true;
+        const BodyId drifter = w.CreateBody(d);
+        w.SetVelocity(drifter, {c.speed, 0, 0});
+        for (int i = 0; i < 100; ++i) w.Step(kDt);
+        EXPECT_EQ(w.IsSleeping(drifter), c.sleeps) << "drifting at " << c.speed;
+    }
 }
 
 TEST(PhysicsWorldCoins, KinematicPusherMovesASleepingCoin) {

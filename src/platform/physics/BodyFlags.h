@@ -13,5 +13,6 @@ inline constexpr int kFlagFrozen = 1 << 4;       // put to sleep by the world's 
 inline constexpr int kFlagDoomed = 1 << 5;       // waiting for batched removal
 inline constexpr int kFlagDisturbed = 1 << 6;    // teleported or changed: wake what it touches
 inline constexpr int kFlagTouchesMover = 1 << 7; // touched a moving kinematic body this step
+inline constexpr int kFlagGathered = 1 << 8;     // its pairs were collected in this step's LivePairs::Gather
 
 } // namespace dr::physics

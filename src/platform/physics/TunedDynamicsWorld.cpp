@@ -3,6 +3,8 @@
 #include "platform/physics/BatchPairCache.h"
 #include "platform/physics/BodyFlags.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletDynamics/ConstraintSolver/btConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btTransformUtil.h>
 
@@ -11,11 +13,71 @@ namespace dr::physics {
 TunedDynamicsWorld::TunedDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
                                        btConstraintSolver* solver, btCollisionConfiguration* configuration,
                                        BatchPairCache* pairCache)
-    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_pairCache(pairCache) {}
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_pairCache(pairCache),
+      m_live(static_cast<btDbvtBroadphase*>(broadphase), pairCache) {}
+
+void TunedDynamicsWorld::performDiscreteCollisionDetection() {
+    updateAabbs();
+    computeOverlappingPairs();
+    static const std::vector<btCollisionObject*> kNone;
+    m_live.Gather(m_nonStaticRigidBodies, m_triggers ? *m_triggers : kNone);
+    btDispatcher* dispatcher = getDispatcher();
+    auto* collision = static_cast<btCollisionDispatcher*>(dispatcher);
+    const btNearCallback nearCallback = collision->getNearCallback();
+    for (btBroadphasePair* pair : m_live.Pairs()) nearCallback(*pair, *collision, getDispatchInfo());
+}
+
+void TunedDynamicsWorld::AddLiveBody(btCollisionObject* body) {
+    const size_t first = m_live.Add(body);
+    auto* collision = static_cast<btCollisionDispatcher*>(getDispatcher());
+    const btNearCallback nearCallback = collision->getNearCallback();
+    const auto& pairs = m_live.Pairs();
+    for (size_t i = first; i < pairs.size(); ++i) nearCallback(*pairs[i], *collision, getDispatchInfo());
+}
 
 void TunedDynamicsWorld::calculateSimulationIslands() {
     if (m_beforeIslands) m_beforeIslands();
-    btDiscreteDynamicsWorld::calculateSimulationIslands();
+    // The islands' only use here would be grouping the solve: no body sleeps
+    // by island (the world's own rule puts bodies to sleep one by one).
+    if (getNumConstraints() > 0) btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
+void TunedDynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
+    if (getNumConstraints() > 0) {
+        btDiscreteDynamicsWorld::solveConstraints(solverInfo);
+        m_live.EndStep();
+        return;
+    }
+    // Every active dynamic body goes to the solver, in contact or not: the
+    // solver is where gravity and forces turn into velocity.
+    m_solveBodies.resize(0);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (!body->isStaticOrKinematicObject() && body->isActive()) m_solveBodies.push_back(body);
+    }
+    m_solveManifolds.resize(0);
+    btDispatcher* dispatcher = getDispatcher();
+    auto keep = [&](btPersistentManifold* m) {
+        const btCollisionObject* a = m->getBody0();
+        const btCollisionObject* b = m->getBody1();
+        if (m->getNumContacts() == 0 || !dispatcher->needsResponse(a, b)) return;
+        if ((!a->isStaticOrKinematicObject() && a->isActive()) || (!b->isStaticOrKinematicObject() && b->isActive()))
+            m_solveManifolds.push_back(m);
+    };
+    for (btPersistentManifold* m : m_live.Manifolds()) keep(m);
+    for (int i = 0; i < m_predictiveManifolds.size(); ++i) keep(m_predictiveManifolds[i]);
+    if (m_solveBodies.size() == 0) {
+        m_live.EndStep();
+        return;
+    }
+    m_islands.Build(m_solveBodies, m_solveManifolds, solverInfo.m_minimumSolverBatchSize);
+    m_constraintSolver->prepareSolve(m_solveBodies.size(), m_solveManifolds.size());
+    for (const ContactIslands::Batch& batch : m_islands.Batches())
+        m_constraintSolver->solveGroup(m_islands.Bodies() + batch.firstBody, batch.bodyCount,
+                                       batch.manifoldCount ? m_islands.Manifolds() + batch.firstManifold : nullptr,
+                                       batch.manifoldCount, nullptr, 0, solverInfo, m_debugDrawer, dispatcher);
+    m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+    m_live.EndStep();
 }
 
 void TunedDynamicsWorld::saveKinematicState(btScalar timeStep) {

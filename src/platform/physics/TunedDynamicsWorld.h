@@ -1,14 +1,21 @@
 #pragma once
-// The discrete dynamics world of a PhysicsWorld, with three additions:
-// - a hook that runs after collision detection and before islands are built
-//   (the world's own sleep rule wakes bodies there, so they take part in the
-//   solve of the same step);
+// The discrete dynamics world of a PhysicsWorld, with these additions:
+// - collision detection and the solve work on the step's live pairs (see
+//   LivePairs) instead of every pair and every contact manifold; there are no
+//   joints and the world's own sleep rule replaces the engine's islands, whose
+//   only work left is grouping the solve (see ContactIslands);
+// - a hook that runs after collision detection and before the solve (the
+//   world's own sleep rule wakes bodies there, so they take part in the solve
+//   of the same step);
 // - adding bodies with explicit filter bits and an explicit choice of the
 //   moving-body list, so a body can switch between static and rigid without
 //   leaving the world;
 // - removal of many bodies in one batch: one pass over the pairs, one pass
 //   over the moving-body list, instead of several full scans per body;
 // - cheaper kinematic-velocity and bounds passes.
+#include "platform/physics/ContactIslands.h"
+#include "platform/physics/LivePairs.h"
+
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
 #include <functional>
@@ -24,6 +31,17 @@ class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
                        btCollisionConfiguration* configuration, BatchPairCache* pairCache);
 
     void SetBeforeIslandsHook(std::function<void()> hook) { m_beforeIslands = std::move(hook); }
+    /// Every trigger in the world: their pairs are live even while asleep.
+    void SetTriggerList(const std::vector<btCollisionObject*>* triggers) { m_triggers = triggers; }
+
+    LivePairs& Live() { return m_live; }
+    /// Brings a body woken after collision detection into this step: its
+    /// pairs are added to the live ones and run through the narrow phase.
+    void AddLiveBody(btCollisionObject* body);
+    /// Contacts made for fast bodies ahead of their motion in this step.
+    const btAlignedObjectArray<btPersistentManifold*>& PredictiveManifolds() const { return m_predictiveManifolds; }
+
+    void performDiscreteCollisionDetection() override;
 
     /// Adds the body to collision detection; `moving` also puts it in the list
     /// of bodies that are integrated (dynamic and kinematic bodies; a static
@@ -47,6 +65,7 @@ class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
 
   protected:
     void calculateSimulationIslands() override;
+    void solveConstraints(btContactSolverInfo& solverInfo) override;
     /// Kinematic velocities from the moves since the last step, over the
     /// moving-body list only (the base walks every collision object), and
     /// without the rotation part for bodies that only translated.
@@ -54,7 +73,12 @@ class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
 
   private:
     BatchPairCache* m_pairCache;
+    LivePairs m_live;
+    const std::vector<btCollisionObject*>* m_triggers = nullptr;
     std::function<void()> m_beforeIslands;
+    btAlignedObjectArray<btCollisionObject*> m_solveBodies;
+    btAlignedObjectArray<btPersistentManifold*> m_solveManifolds;
+    ContactIslands m_islands;
 };
 
 } // namespace dr::physics

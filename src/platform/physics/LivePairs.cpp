@@ -1,0 +1,143 @@
+#include "platform/physics/LivePairs.h"
+
+#include "platform/physics/BodyFlags.h"
+
+#include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+namespace dr::physics {
+
+namespace {
+
+// A tree query costs about as much as walking this many pairs of the array.
+constexpr int kQueryCostInPairs = 12;
+
+template <class Leaf> struct LeafPolicy : btDbvt::ICollide {
+    Leaf* leaf;
+    explicit LeafPolicy(Leaf* l) : leaf(l) {}
+    void Process(const btDbvtNode* node) override {
+        (*leaf)(static_cast<btBroadphaseProxy*>(static_cast<btDbvtProxy*>(node->data)));
+    }
+};
+
+bool Marked(const btCollisionObject* body) { return (body->getUserIndex2() & kFlagGathered) != 0; }
+
+} // namespace
+
+LivePairs::LivePairs(btDbvtBroadphase* broadphase, btOverlappingPairCache* pairCache)
+    : m_broadphase(broadphase), m_pairCache(pairCache) {}
+
+template <class Leaf> void LivePairs::ForEachLeaf(const btVector3& aabbMin, const btVector3& aabbMax, Leaf&& leaf) {
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    LeafPolicy<std::remove_reference_t<Leaf>> policy(&leaf);
+    for (btDbvt& set : m_broadphase->m_sets)
+        if (set.m_root) set.collideTVNoStackAlloc(set.m_root, bounds, m_stack, policy);
+}
+
+void LivePairs::Gather(const btAlignedObjectArray<btRigidBody*>& moving,
+                       const std::vector<btCollisionObject*>& triggers) {
+    m_pairs.clear();
+    m_manifoldsValid = false;
+    m_seeds.clear(); // EndStep ran at the end of the last step
+    for (int i = 0; i < moving.size(); ++i)
+        if (moving[i]->isActive() && !(moving[i]->getUserIndex2() & kFlagTrigger)) m_seeds.push_back(moving[i]);
+    m_seeds.insert(m_seeds.end(), triggers.begin(), triggers.end());
+
+    // Every seed ends up marked, which tells Add which pairs are in already.
+    const int pairs = m_pairCache->getNumOverlappingPairs();
+    m_walkedAll = static_cast<long>(m_seeds.size()) * kQueryCostInPairs >= pairs;
+    if (m_walkedAll) {
+        for (btCollisionObject* seed : m_seeds) seed->setUserIndex2(seed->getUserIndex2() | kFlagGathered);
+        WalkAll();
+        return;
+    }
+    // A seed is marked once its own query ran, so a pair of two seeds is
+    // collected by whichever of the two comes first. That one's bounds meet
+    // the other's (larger) tree volume whenever the two bounds overlap.
+    for (btCollisionObject* seed : m_seeds) {
+        if (seed->getBroadphaseHandle()) QueryPairs(seed);
+        seed->setUserIndex2(seed->getUserIndex2() | kFlagGathered);
+    }
+}
+
+size_t LivePairs::Add(btCollisionObject* body) {
+    const size_t first = m_pairs.size();
+    if (Marked(body) || !body->getBroadphaseHandle()) return first;
+    m_manifoldsValid = false;
+    if (m_walkedAll) {
+        // Pairs with an active body are all in already; the body's pairs with
+        // sleeping ones are not.
+        const int n = m_pairCache->getNumOverlappingPairs();
+        btBroadphasePair* all = m_pairCache->getOverlappingPairArrayPtr();
+        for (int i = 0; i < n; ++i) {
+            btBroadphasePair& pair = all[i];
+            const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+            const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+            if (a != body && b != body) continue;
+            const btCollisionObject* other = a == body ? b : a;
+            if (!Marked(other)) m_pairs.push_back(&pair);
+        }
+    } else {
+        QueryPairs(body);
+    }
+    body->setUserIndex2(body->getUserIndex2() | kFlagGathered);
+    m_seeds.push_back(body);
+    return first;
+}
+
+void LivePairs::EndStep() {
+    for (btCollisionObject* seed : m_seeds) seed->setUserIndex2(seed->getUserIndex2() & ~kFlagGathered);
+    m_seeds.clear();
+}
+
+void LivePairs::QueryPairs(const btCollisionObject* seed) {
+    auto* mine = const_cast<btBroadphaseProxy*>(seed->getBroadphaseHandle());
+    ForEachLeaf(mine->m_aabbMin, mine->m_aabbMax, [&](btBroadphaseProxy* other) {
+        if (other == mine) return;
+        const auto* body = static_cast<const btCollisionObject*>(other->m_clientObject);
+        if (Marked(body)) return;
+        if (btBroadphasePair* pair = m_pairCache->findPair(mine, other)) m_pairs.push_back(pair);
+    });
+}
+
+void LivePairs::WalkAll() {
+    const int n = m_pairCache->getNumOverlappingPairs();
+    btBroadphasePair* all = m_pairCache->getOverlappingPairArrayPtr();
+    for (int i = 0; i < n; ++i) {
+        btBroadphasePair& pair = all[i];
+        if (Marked(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject)) ||
+            Marked(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)))
+            m_pairs.push_back(&pair);
+    }
+}
+
+const std::vector<btPersistentManifold*>& LivePairs::Manifolds() {
+    if (m_manifoldsValid) return m_manifolds;
+    m_manifolds.clear();
+    btManifoldArray found;
+    for (btBroadphasePair* pair : m_pairs) {
+        if (!pair->m_algorithm) continue;
+        found.resize(0);
+        pair->m_algorithm->getAllContactManifolds(found);
+        for (int i = 0; i < found.size(); ++i)
+            if (found[i]->getNumContacts() > 0) m_manifolds.push_back(found[i]);
+    }
+    m_manifoldsValid = true;
+    return m_manifolds;
+}
+
+void LivePairs::ForEachPairNear(const btCollisionObject* body, const btVector3& aabbMin, const btVector3& aabbMax,
+                                const std::function<void(btBroadphasePair&)>& visit) {
+    auto* mine = const_cast<btBroadphaseProxy*>(body->getBroadphaseHandle());
+    if (!mine) return;
+    ForEachLeaf(aabbMin, aabbMax, [&](btBroadphaseProxy* other) {
+        if (other == mine) return;
+        if (btBroadphasePair* pair = m_pairCache->findPair(mine, other)) visit(*pair);
+    });
+}
+
+} // namespace dr::physics

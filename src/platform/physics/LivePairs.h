@@ -1,0 +1,74 @@
+#pragma once
+// The broadphase pairs a step works on. A pair matters when one of its bodies
+// is active (moving, or a kinematic body that moved lately) or is a trigger:
+// everything else is a resting pile, two sleeping coins or a sleeping coin on
+// the table, whose contacts cannot change. The narrow phase, the wake rules
+// and the solver take the pairs from here, so a step costs what moves and not
+// the whole pile.
+//
+// While few bodies are active their pairs are found through the tree, one
+// query per active body or trigger; when many are, one walk over the pair
+// array is cheaper and gives the same set.
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <LinearMath/btAlignedObjectArray.h>
+
+#include <functional>
+#include <vector>
+
+class btBroadphasePair;
+class btCollisionObject;
+class btDbvtBroadphase;
+class btOverlappingPairCache;
+class btPersistentManifold;
+class btRigidBody;
+
+namespace dr::physics {
+
+class LivePairs {
+  public:
+    LivePairs(btDbvtBroadphase* broadphase, btOverlappingPairCache* pairCache);
+
+    /// Collects the pairs of this step. `moving` is the world's list of
+    /// integrated bodies (every active body is on it); `triggers` every
+    /// trigger in the world. Each pair whose bounds overlap is collected
+    /// exactly once; a pair whose bounds parted may be left out (it holds no
+    /// contact worth solving).
+    void Gather(const btAlignedObjectArray<btRigidBody*>& moving, const std::vector<btCollisionObject*>& triggers);
+
+    const std::vector<btBroadphasePair*>& Pairs() const { return m_pairs; }
+
+    /// Adds the pairs of a body woken after Gather (its resting contacts must
+    /// take part in the solve of the same step). Returns the index in Pairs()
+    /// of the first pair added.
+    size_t Add(btCollisionObject* body);
+
+    /// Ends the step: the bodies collected from lose their marks.
+    void EndStep();
+
+    /// The contact manifolds of the collected pairs that hold contacts.
+    const std::vector<btPersistentManifold*>& Manifolds();
+
+    /// Calls `visit` with every pair of `body` whose other body's tree
+    /// volume overlaps the box (the body's bounds before it was moved, say).
+    void ForEachPairNear(const btCollisionObject* body, const btVector3& aabbMin, const btVector3& aabbMax,
+                         const std::function<void(btBroadphasePair&)>& visit);
+
+    /// Whether the last Gather walked the whole pair array.
+    bool WalkedAll() const { return m_walkedAll; }
+
+  private:
+    void QueryPairs(const btCollisionObject* seed);
+    void WalkAll();
+    template <class Leaf> void ForEachLeaf(const btVector3& aabbMin, const btVector3& aabbMax, Leaf&& leaf);
+
+    btDbvtBroadphase* m_broadphase;
+    btOverlappingPairCache* m_pairCache;
+    std::vector<btCollisionObject*> m_seeds;
+    std::vector<btBroadphasePair*> m_pairs;
+    std::vector<btPersistentManifold*> m_manifolds;
+    bool m_manifoldsValid = false;
+    bool m_walkedAll = false;
+    btNodeStack m_stack;
+};
+
+} // namespace dr::physics
