@@ -545,6 +545,38 @@ TEST(PhysicsWorldCoins, CoinWokenByATouchKeepsItsRestingContactsInThatStep) {
     EXPECT_GT(lowest, 0.075f) << "the resting coin was driven into the table";
 }
 
+TEST(PhysicsWorldCoins, LargeSleepingPileStaysSolidForWhatMovesOnIt) {
+    // With a large pile asleep the step only looks at the pairs of what moves
+    // (and of triggers). The pile must still hold up a coin dropped on it,
+    // wake where it is hit, and keep its trigger overlaps: coins inside a
+    // trigger since the start give no second entry when woken.
+    PhysicsWorld w;
+    EntryLog log;
+    w.CreateBody(Box({0, -0.5f, 0}, {40, 1, 40}));
+    BodyDesc zone = Box({0, 0.1f, 0}, {3, 0.4f, 3});
+    zone.isTrigger = true;
+    const BodyId trigger = w.CreateBody(zone);
+    std::vector<BodyId> pile;
+    for (int i = 0; i < 15; ++i)
+        for (int j = 0; j < 15; ++j)
+            pile.push_back(w.CreateBody(
+                Coin({-7.14f + 1.02f * static_cast<float>(i), 0.08f, -7.14f + 1.02f * static_cast<float>(j)})));
+    const BodyId centre = pile[7 * 15 + 7];
+    log.Step(w, 60);
+    ASSERT_EQ(w.AwakeBodyCount(), 0u);
+    const size_t entriesBefore = log.all.size();
+    EXPECT_EQ(log.CountFor(trigger, centre), 1u);
+
+    const BodyId dropped = w.CreateBody(Coin({0, 1.5f, 0}));
+    log.Step(w, 150);
+    EXPECT_NEAR(PositionOf(w, dropped).y, 0.24f, 0.02f) << "rests on the pile's centre coin";
+    EXPECT_NEAR(PositionOf(w, centre).y, 0.08f, 0.01f) << "the hit coin stays on the table";
+    EXPECT_EQ(log.CountFor(trigger, centre), 1u) << "woken inside the zone: no new entry";
+    EXPECT_EQ(log.CountFor(trigger, dropped), 1u);
+    EXPECT_EQ(log.all.size(), entriesBefore + 1);
+    EXPECT_EQ(w.AwakeBodyCount(), 0u) << "everything asleep again";
+}
+
 TEST(PhysicsWorldCoins, SleepFollowsTheMotionOverTheSleepTime) {
     // Sleep is judged by how far a body got over the sleep time, so a body
     // drifting steadily just above the sleep speed stays awake and one just
