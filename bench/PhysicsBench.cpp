@@ -337,8 +337,8 @@ template <class Table> TableRun PlayTable(Table& table, int steps) {
     return run;
 }
 
-/// Reports the runs' mean cost per step; returns it in ms.
-double Report(benchmark::State& state, const std::vector<TableRun>& runs, float tableWidth) {
+/// The runs added up.
+TableRun Total(const std::vector<TableRun>& runs) {
     TableRun all;
     for (const TableRun& r : runs) {
         all.seconds += r.seconds;
@@ -347,6 +347,23 @@ double Report(benchmark::State& state, const std::vector<TableRun>& runs, float 
         all.fellFront += r.fellFront;
         all.lost += r.lost;
     }
+    return all;
+}
+
+/// Makes the benchmark's time column show the runs' mean time per step.
+void SetTimePerStep(benchmark::State& state, const std::vector<TableRun>& runs) {
+    const TableRun all = Total(runs);
+    state.SetIterationTime(all.steps ? all.seconds / all.steps : 0);
+}
+
+/// The table sizes measured.
+void TableSizes(benchmark::internal::Benchmark* b) {
+    for (int coins : {250, 500, 1000, 2000}) b->Arg(coins);
+}
+
+/// Reports the runs' mean cost per step; returns it in ms.
+double Report(benchmark::State& state, const std::vector<TableRun>& runs, float tableWidth) {
+    const TableRun all = Total(runs);
     const double ms = all.steps ? 1000.0 * all.seconds / all.steps : 0;
     state.counters["ms_per_step"] = ms;
     // Awake coins per step over the measured steps, and the cost per awake
@@ -369,18 +386,11 @@ void BM_CoinTableReference(benchmark::State& state) {
     for (auto _ : state) {
         auto table = std::make_unique<ReferenceTable>(n, 1);
         runs.push_back(PlayTable(*table, kMeasuredSteps));
-        state.SetIterationTime(runs.back().seconds / runs.back().steps); // the column shows time per step
+        SetTimePerStep(state, runs);
     }
     ReferenceMs()[n] = Report(state, runs, 2 * OuterHalfWidth(TableCount(n)));
 }
-BENCHMARK(BM_CoinTableReference)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoinTableReference)->Apply(TableSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Our fastest run of each size so far: every run of a size does the same
 // work, so the fastest is the one least disturbed by the rest of the machine.
@@ -403,10 +413,7 @@ void BM_CoinTable(benchmark::State& state) {
             auto table = std::make_unique<OurTable>(n, seed);
             runs.push_back(PlayTable(*table, kMeasuredSteps));
         }
-        double seconds = 0;
-        int steps = 0;
-        for (const TableRun& r : runs) seconds += r.seconds, steps += r.steps;
-        state.SetIterationTime(seconds / steps); // the column shows time per step
+        SetTimePerStep(state, runs);
     }
     const double ms = Report(state, runs, 2 * OuterHalfWidth(TableCount(n)));
     const auto ref = ReferenceMs().find(n);
@@ -421,10 +428,7 @@ void BM_CoinTable(benchmark::State& state) {
 // Each run builds fresh tables and replays the same steps, so repetitions
 // differ only by what else the machine does; "min" is the undisturbed cost.
 BENCHMARK(BM_CoinTable)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Arg(2000)
+    ->Apply(TableSizes)
     ->Iterations(1)
     ->UseManualTime()
     ->Repetitions(3)

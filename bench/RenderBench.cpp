@@ -87,15 +87,20 @@ RenderFrame MakeFrame() {
     return frame;
 }
 
+/// Opens the hidden 540 × 960 window and its renderer; skips the benchmark
+/// when there is no GLES 3.0 context.
+bool OpenOffscreen(benchmark::State& state, Window& window, Renderer& renderer) {
+    window.Open(540, 960, true, "bench");
+    if (window.HasGl() && renderer.Init()) return true;
+    state.SkipWithError("no GLES 3.0 context");
+    return false;
+}
+
 void BM_RenderFrame(benchmark::State& state) {
     Log::SetConsole(false);
     Window window;
-    window.Open(540, 960, true, "bench");
     Renderer renderer;
-    if (!window.HasGl() || !renderer.Init()) {
-        state.SkipWithError("no GLES 3.0 context");
-        return;
-    }
+    if (!OpenOffscreen(state, window, renderer)) return;
     RenderFrame frame = MakeFrame();
     const RenderTarget target{window.DrawableWidth(), window.DrawableHeight(), window.Framebuffer()};
     // Warm up: the driver compiles its shader variants on first use.
@@ -240,12 +245,8 @@ struct BenchScene {
 void BM_SceneFrame(benchmark::State& state) {
     Log::SetConsole(false);
     Window window;
-    window.Open(540, 960, true, "bench");
     Renderer renderer;
-    if (!window.HasGl() || !renderer.Init()) {
-        state.SkipWithError("no GLES 3.0 context");
-        return;
-    }
+    if (!OpenOffscreen(state, window, renderer)) return;
     BenchScene bench;
     SceneRenderer sceneRenderer;
     sceneRenderer.AttachRenderer(&renderer);

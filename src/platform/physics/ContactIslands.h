@@ -39,8 +39,8 @@ class ContactIslands {
 
     std::vector<int> m_parent;
     std::vector<int> m_island;        // per body: its island, numbered from 0
-    std::vector<int> m_bodyStart;     // per island: first body, then first manifold
-    std::vector<int> m_manifoldStart; // (counting sort offsets)
+    std::vector<int> m_bodyStart;     // per island: its first body in m_bodies
+    std::vector<int> m_manifoldStart; // per island: its first manifold in m_manifolds
     std::vector<int> m_manifoldIsland;
     std::vector<btCollisionObject*> m_bodies;
     std::vector<btPersistentManifold*> m_manifolds;

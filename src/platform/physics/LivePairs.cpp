@@ -49,8 +49,7 @@ void LivePairs::Gather(const btAlignedObjectArray<btRigidBody*>& moving,
 
     // Every seed ends up marked, which tells Add which pairs are in already.
     const int pairs = m_pairCache->getNumOverlappingPairs();
-    m_walkedAll = static_cast<long>(m_seeds.size()) * kQueryCostInPairs >= pairs;
-    if (m_walkedAll) {
+    if (static_cast<long>(m_seeds.size()) * kQueryCostInPairs >= pairs) {
         for (btCollisionObject* seed : m_seeds) seed->setUserIndex2(seed->getUserIndex2() | kFlagGathered);
         WalkAll();
         return;
@@ -68,22 +67,9 @@ size_t LivePairs::Add(btCollisionObject* body) {
     const size_t first = m_pairs.size();
     if (Marked(body) || !body->getBroadphaseHandle()) return first;
     m_manifoldsValid = false;
-    if (m_walkedAll) {
-        // Pairs with an active body are all in already; the body's pairs with
-        // sleeping ones are not.
-        const int n = m_pairCache->getNumOverlappingPairs();
-        btBroadphasePair* all = m_pairCache->getOverlappingPairArrayPtr();
-        for (int i = 0; i < n; ++i) {
-            btBroadphasePair& pair = all[i];
-            const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-            const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-            if (a != body && b != body) continue;
-            const btCollisionObject* other = a == body ? b : a;
-            if (!Marked(other)) m_pairs.push_back(&pair);
-        }
-    } else {
-        QueryPairs(body);
-    }
+    // Every seed is marked by now, so this finds the pairs not in yet: those
+    // with bodies that were asleep at Gather.
+    QueryPairs(body);
     body->setUserIndex2(body->getUserIndex2() | kFlagGathered);
     m_seeds.push_back(body);
     return first;

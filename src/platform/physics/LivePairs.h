@@ -53,9 +53,6 @@ class LivePairs {
     void ForEachPairNear(const btCollisionObject* body, const btVector3& aabbMin, const btVector3& aabbMax,
                          const std::function<void(btBroadphasePair&)>& visit);
 
-    /// Whether the last Gather walked the whole pair array.
-    bool WalkedAll() const { return m_walkedAll; }
-
   private:
     void QueryPairs(const btCollisionObject* seed);
     void WalkAll();
@@ -67,7 +64,6 @@ class LivePairs {
     std::vector<btBroadphasePair*> m_pairs;
     std::vector<btPersistentManifold*> m_manifolds;
     bool m_manifoldsValid = false;
-    bool m_walkedAll = false;
     btNodeStack m_stack;
 };
 
