@@ -26,17 +26,28 @@ void ListRemove(btDbvtProxy* item, btDbvtProxy*& list) {
     if (item->links[1]) item->links[1]->links[0] = item->links[0];
 }
 
+/// Pairs a re-inserted proxy with every proxy whose tree volume meets its own.
+struct PairWithLeaf : btDbvt::ICollide {
+    btDbvtBroadphase* broadphase;
+    btDbvtProxy* proxy;
+    PairWithLeaf(btDbvtBroadphase* b, btDbvtProxy* p) : broadphase(b), proxy(p) {}
+    void Process(const btDbvtNode* node) override {
+        auto* other = static_cast<btDbvtProxy*>(node->data);
+        if (other == proxy) return;
+        broadphase->m_paircache->addOverlappingPair(proxy, other);
+        ++broadphase->m_newpairs;
+    }
+};
+
 } // namespace
 
-PredictingBroadphase::PredictingBroadphase(btOverlappingPairCache* pairCache) : btDbvtBroadphase(pairCache) {
-    m_deferedcollide = true; // one tree-against-tree pass per step, not one query per moved body
-}
+PredictingBroadphase::PredictingBroadphase(btOverlappingPairCache* pairCache) : btDbvtBroadphase(pairCache) {}
 
 void PredictingBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
                                    btDispatcher* dispatcher) {
     auto* proxy = static_cast<btDbvtProxy*>(absproxy);
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (!m_deferedcollide || proxy->stage == STAGECOUNT || !(object->getUserIndex2() & kFlagKinematic)) {
+    if (proxy->stage == STAGECOUNT || !(object->getUserIndex2() & kFlagKinematic)) {
         btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
         return;
     }
@@ -52,6 +63,8 @@ void PredictingBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3&
         m_sets[0].update(proxy->leaf, fat);                               // else teleported
         ++m_updates_done;
         m_needcleanup = true;
+        PairWithLeaf collider(this, proxy);
+        for (btDbvt& set : m_sets) set.collideTV(set.m_root, fat, collider);
     }
     ListRemove(proxy, m_stageRoots[proxy->stage]);
     proxy->m_aabbMin = aabbMin;

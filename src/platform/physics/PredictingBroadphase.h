@@ -7,6 +7,12 @@
 // so it is re-inserted only every few steps. Dynamic and static bodies keep
 // the plain behaviour. The volumes are only a pre-filter: the dispatcher tests
 // the exact bounds before any narrow-phase work.
+//
+// New pairs are found when a volume is re-inserted, by one query of the trees
+// with that volume. A body that stays inside its volume (a coin rocking in
+// the pile, a kinematic body between re-insertions) costs no tree work at
+// all; the engine's deferred mode instead matched every volume of the moving
+// set against both trees on every step.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 namespace dr::physics {
