@@ -41,7 +41,8 @@ template <class Leaf> void LivePairs::ForEachLeaf(const btVector3& aabbMin, cons
 void LivePairs::Gather(const btAlignedObjectArray<btRigidBody*>& moving,
                        const std::vector<btCollisionObject*>& triggers) {
     m_pairs.clear();
-    m_manifoldsValid = false;
+    m_manifolds.clear();
+    m_scanned = 0;
     m_seeds.clear(); // EndStep ran at the end of the last step
     for (int i = 0; i < moving.size(); ++i)
         if (moving[i]->isActive() && !(moving[i]->getUserIndex2() & kFlagTrigger)) m_seeds.push_back(moving[i]);
@@ -66,7 +67,6 @@ void LivePairs::Gather(const btAlignedObjectArray<btRigidBody*>& moving,
 size_t LivePairs::Add(btCollisionObject* body) {
     const size_t first = m_pairs.size();
     if (Marked(body) || !body->getBroadphaseHandle()) return first;
-    m_manifoldsValid = false;
     // Every seed is marked by now, so this finds the pairs not in yet: those
     // with bodies that were asleep at Gather.
     QueryPairs(body);
@@ -102,18 +102,19 @@ void LivePairs::WalkAll() {
 }
 
 const std::vector<btPersistentManifold*>& LivePairs::Manifolds() {
-    if (m_manifoldsValid) return m_manifolds;
-    m_manifolds.clear();
-    btManifoldArray found;
-    for (btBroadphasePair* pair : m_pairs) {
-        if (!pair->m_algorithm) continue;
-        found.resize(0);
-        pair->m_algorithm->getAllContactManifolds(found);
-        for (int i = 0; i < found.size(); ++i)
-            if (found[i]->getNumContacts() > 0) m_manifolds.push_back(found[i]);
-    }
-    m_manifoldsValid = true;
+    CollectManifolds(m_pairs.size());
     return m_manifolds;
+}
+
+void LivePairs::CollectManifolds(size_t end) {
+    for (; m_scanned < end; ++m_scanned) {
+        btBroadphasePair* pair = m_pairs[m_scanned];
+        if (!pair->m_algorithm) continue;
+        m_found.resize(0);
+        pair->m_algorithm->getAllContactManifolds(m_found);
+        for (int i = 0; i < m_found.size(); ++i)
+            if (m_found[i]->getNumContacts() > 0) m_manifolds.push_back(m_found[i]);
+    }
 }
 
 void LivePairs::ForEachPairNear(const btCollisionObject* body, const btVector3& aabbMin, const btVector3& aabbMax,

@@ -9,6 +9,7 @@
 // While few bodies are active their pairs are found through the tree, one
 // query per active body or trigger; when many are, one walk over the pair
 // array is cheaper and gives the same set.
+#include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <LinearMath/btAlignedObjectArray.h>
 
@@ -47,6 +48,9 @@ class LivePairs {
 
     /// The contact manifolds of the collected pairs that hold contacts.
     const std::vector<btPersistentManifold*>& Manifolds();
+    /// Takes the manifolds of the pairs before `end` in now (the narrow phase
+    /// calls it right after a pair, while the pair's data is in cache).
+    void CollectManifolds(size_t end);
 
     /// Calls `visit` with every pair of `body` whose other body's tree
     /// volume overlaps the box (the body's bounds before it was moved, say).
@@ -63,7 +67,8 @@ class LivePairs {
     std::vector<btCollisionObject*> m_seeds;
     std::vector<btBroadphasePair*> m_pairs;
     std::vector<btPersistentManifold*> m_manifolds;
-    bool m_manifoldsValid = false;
+    btManifoldArray m_found;
+    size_t m_scanned = 0; // pairs whose manifolds are in m_manifolds
     btNodeStack m_stack;
 };
 

@@ -10,6 +10,17 @@
 
 namespace dr::physics {
 
+namespace {
+
+/// The part of a collision object the narrow phase reads: pose, shape,
+/// proxy, flags, activation and user indices lie in its first 384 bytes.
+void PrefetchBody(const void* object) {
+    const auto* bytes = static_cast<const char*>(object);
+    for (int line = 0; line < 6; ++line) __builtin_prefetch(bytes + 64 * line);
+}
+
+} // namespace
+
 TunedDynamicsWorld::TunedDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
                                        btConstraintSolver* solver, btCollisionConfiguration* configuration,
                                        BatchPairCache* pairCache)
@@ -24,7 +35,29 @@ void TunedDynamicsWorld::performDiscreteCollisionDetection() {
     btDispatcher* dispatcher = getDispatcher();
     auto* collision = static_cast<btCollisionDispatcher*>(dispatcher);
     const btNearCallback nearCallback = collision->getNearCallback();
-    for (btBroadphasePair* pair : m_live.Pairs()) nearCallback(*pair, *collision, getDispatchInfo());
+    // The pairs' bodies lie scattered over memory: the loop asks for the
+    // proxies of the pair a few places ahead and for the bodies and the
+    // algorithm of the next, so they arrive while the current pair is tested.
+    // Each pair's manifolds are taken in right after its test, while they are
+    // in cache.
+    const std::vector<btBroadphasePair*>& pairs = m_live.Pairs();
+    const size_t n = pairs.size();
+    constexpr size_t kAhead = 4;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n) {
+            const btBroadphasePair* p = pairs[i + 2 * kAhead];
+            __builtin_prefetch(p->m_pProxy0);
+            __builtin_prefetch(p->m_pProxy1);
+        }
+        if (i + kAhead < n) {
+            const btBroadphasePair* p = pairs[i + kAhead];
+            PrefetchBody(p->m_pProxy0->m_clientObject);
+            PrefetchBody(p->m_pProxy1->m_clientObject);
+            if (p->m_algorithm) __builtin_prefetch(p->m_algorithm);
+        }
+        nearCallback(*pairs[i], *collision, getDispatchInfo());
+        m_live.CollectManifolds(i + 1);
+    }
 }
 
 void TunedDynamicsWorld::AddLiveBody(btCollisionObject* body) {
