@@ -8,6 +8,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <LinearMath/btAabbUtil2.h>
 
 namespace dr::physics {
 
@@ -84,6 +85,10 @@ void LivePairs::QueryPairs(const btCollisionObject* seed) {
     auto* mine = const_cast<btBroadphaseProxy*>(seed->getBroadphaseHandle());
     ForEachLeaf(mine->m_aabbMin, mine->m_aabbMax, [&](btBroadphaseProxy* other) {
         if (other == mine) return;
+        // The tree holds enlarged volumes; a neighbour whose own bounds miss
+        // the seed's is a pair the narrow phase would skip (most of a packed
+        // pile's tree hits), so it is left out before the pair lookup.
+        if (!TestAabbAgainstAabb2(mine->m_aabbMin, mine->m_aabbMax, other->m_aabbMin, other->m_aabbMax)) return;
         const auto* body = static_cast<const btCollisionObject*>(other->m_clientObject);
         if (Marked(body)) return;
         if (btBroadphasePair* pair = m_pairCache->findPair(mine, other)) m_pairs.push_back(pair);

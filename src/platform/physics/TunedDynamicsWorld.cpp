@@ -105,10 +105,18 @@ void TunedDynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
     }
     m_islands.Build(m_solveBodies, m_solveManifolds, solverInfo.m_minimumSolverBatchSize);
     m_constraintSolver->prepareSolve(m_solveBodies.size(), m_solveManifolds.size());
-    for (const ContactIslands::Batch& batch : m_islands.Batches())
+    // Batches in the reverse order of the narrow phase, which went over the
+    // bodies in list order: the manifolds it touched last are still in cache
+    // when the solve starts. Solving in the same order would meet each one
+    // just after it was evicted once the step's manifolds outgrow the cache.
+    // Islands share no moving body, so the order does not change the result.
+    const std::vector<ContactIslands::Batch>& batches = m_islands.Batches();
+    for (auto it = batches.rbegin(); it != batches.rend(); ++it) {
+        const ContactIslands::Batch& batch = *it;
         m_constraintSolver->solveGroup(m_islands.Bodies() + batch.firstBody, batch.bodyCount,
                                        batch.manifoldCount ? m_islands.Manifolds() + batch.firstManifold : nullptr,
                                        batch.manifoldCount, nullptr, 0, solverInfo, m_debugDrawer, dispatcher);
+    }
     m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
     m_live.EndStep();
 }
