@@ -149,6 +149,9 @@ struct PhysicsWorld::Impl {
     /// pass over that list, ours and the engine's, costs the awake bodies only
     /// and not the whole sleeping pile.
     void SleepPass(float dt);
+    /// Orders the moving-body list by place.
+    void SortByPlace(btAlignedObjectArray<btRigidBody*>& list);
+    std::vector<std::pair<uint32_t, btRigidBody*>> placeOrder;
 
     // --- sweeps ---------------------------------------------------------------
     void NoteMove(Slot& s);

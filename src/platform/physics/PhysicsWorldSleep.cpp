@@ -2,6 +2,7 @@
 // colliders, and wake when something moving touches them or their support goes.
 #include "platform/physics/PhysicsWorldImpl.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dr {
@@ -160,6 +161,45 @@ void PhysicsWorld::Impl::SleepPass(float dt) {
         }
     }
     list.resize(write);
+    SortByPlace(list);
+}
+
+namespace {
+
+/// Spreads the low 16 bits of `v` to the even bits.
+uint32_t Spread(uint32_t v) {
+    v &= 0xffffu;
+    v = (v | (v << 8)) & 0x00ff00ffu;
+    v = (v | (v << 4)) & 0x0f0f0f0fu;
+    v = (v | (v << 2)) & 0x33333333u;
+    v = (v | (v << 1)) & 0x55555555u;
+    return v;
+}
+
+/// A key that keeps bodies near each other on the ground plane near each
+/// other in order: the Morton code of their cell.
+uint32_t PlaceKey(const btVector3& p) {
+    constexpr float kCell = 2.0f;
+    const auto cell = [](float v) {
+        const float c = std::floor(v / kCell) + 32768.0f;
+        return static_cast<uint32_t>(std::clamp(c, 0.0f, 65535.0f));
+    };
+    return Spread(cell(p.x())) | (Spread(cell(p.z())) << 1);
+}
+
+} // namespace
+
+void PhysicsWorld::Impl::SortByPlace(btAlignedObjectArray<btRigidBody*>& list) {
+    // Every pass of a step walks this list: in place order, the bodies one
+    // after another touch the same tree nodes, pairs and neighbours, which
+    // then stay in cache, where the order of waking scatters them over the
+    // whole world.
+    placeOrder.clear();
+    for (int i = 0; i < list.size(); ++i)
+        placeOrder.emplace_back(PlaceKey(list[i]->getWorldTransform().getOrigin()), list[i]);
+    std::stable_sort(placeOrder.begin(), placeOrder.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int i = 0; i < list.size(); ++i) list[i] = placeOrder[static_cast<size_t>(i)].second;
 }
 
 } // namespace dr
