@@ -152,6 +152,8 @@ struct PhysicsWorld::Impl {
     /// Orders the moving-body list by place.
     void SortByPlace(btAlignedObjectArray<btRigidBody*>& list);
     std::vector<std::pair<uint32_t, btRigidBody*>> placeOrder;
+    static constexpr int kStepsPerSort = 8;
+    int stepsSinceSort = 0;
 
     // --- sweeps ---------------------------------------------------------------
     void NoteMove(Slot& s);

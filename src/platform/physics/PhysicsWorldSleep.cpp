@@ -161,7 +161,13 @@ void PhysicsWorld::Impl::SleepPass(float dt) {
         }
     }
     list.resize(write);
-    SortByPlace(list);
+    // The order decays slowly (woken bodies join at the end), so a sort
+    // every few steps keeps it; a volley of thousands of discs moved every
+    // step would pay for a sort per step.
+    if (++stepsSinceSort >= kStepsPerSort) {
+        SortByPlace(list);
+        stepsSinceSort = 0;
+    }
 }
 
 namespace {

@@ -73,4 +73,32 @@ void PredictingBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3&
     ListAppend(proxy, m_stageRoots[m_stageCurrent]);
 }
 
+btBroadphaseProxy* PredictingBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                                     void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                                     btDispatcher* dispatcher) {
+    m_deferedcollide = true; // the base then leaves the pairs to us
+    btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                                             collisionFilterMask, dispatcher);
+    m_deferedcollide = false;
+    m_newProxies.insert(proxy);
+    return proxy;
+}
+
+void PredictingBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    m_newProxies.erase(proxy);
+    btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void PredictingBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    for (btBroadphaseProxy* created : m_newProxies) {
+        auto* proxy = static_cast<btDbvtProxy*>(created);
+        PairWithLeaf collider(this, proxy);
+        for (btDbvt& set : m_sets)
+            if (set.m_root) set.collideTV(set.m_root, proxy->leaf->volume, collider);
+    }
+    if (!m_newProxies.empty()) m_needcleanup = true;
+    m_newProxies.clear();
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+}
+
 } // namespace dr::physics

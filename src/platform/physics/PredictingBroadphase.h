@@ -15,6 +15,8 @@
 // set against both trees on every step.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
+#include <unordered_set>
+
 namespace dr::physics {
 
 class PredictingBroadphase : public btDbvtBroadphase {
@@ -26,6 +28,18 @@ class PredictingBroadphase : public btDbvtBroadphase {
 
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
+
+    /// A new proxy finds its pairs at the next pair update, not at once: a
+    /// volley created and destroyed again before any step (or added and
+    /// taken out again in one batch) costs no tree queries at all.
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int collisionFilterGroup, int collisionFilterMask,
+                                   btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+
+  private:
+    std::unordered_set<btBroadphaseProxy*> m_newProxies;
 };
 
 } // namespace dr::physics
