@@ -322,6 +322,7 @@ struct TableRun {
 };
 
 /// Warms the table up, then times `steps` steps of it.
+
 template <class Table> TableRun PlayTable(Table& table, int steps) {
     for (int i = 0; i < kWarmupSteps; ++i) table.Frame();
     TableRun run;
@@ -435,6 +436,44 @@ BENCHMARK(BM_CoinTable)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+
+// Cost growth, measured in pairs. This VM's speed drifts by 10 % and more
+// over tens of seconds (other tenants share its caches), and the separate runs
+// above are tens of seconds apart. Here every drop sequence is played at 1000
+// and at 2000 coins back to back, three times over, so both sizes meet the
+// same machine; each size keeps its fastest play of each sequence. The larger
+// table spills further out of the per-core cache, so a busy machine still
+// slows it more than the smaller one.
+void BM_CoinTableGrowth(benchmark::State& state) {
+    Log::SetConsole(false);
+    constexpr int kSmall = 1000, kLarge = 2000, kPlays = 3;
+    std::vector<TableRun> small, large;
+    for (auto _ : state) {
+        for (unsigned seed = 1; seed <= kDropSequences; ++seed) {
+            TableRun bestSmall, bestLarge;
+            for (int play = 0; play < kPlays; ++play) {
+                for (int n : {kSmall, kLarge}) {
+                    auto table = std::make_unique<OurTable>(n, seed);
+                    const TableRun run = PlayTable(*table, kMeasuredSteps);
+                    TableRun& best = n == kSmall ? bestSmall : bestLarge;
+                    if (play == 0 || run.seconds < best.seconds) best = run;
+                }
+            }
+            small.push_back(bestSmall);
+            large.push_back(bestLarge);
+        }
+        SetTimePerStep(state, large);
+    }
+    const TableRun s = Total(small), l = Total(large);
+    const double msSmall = s.steps ? 1000.0 * s.seconds / s.steps : 0;
+    const double msLarge = l.steps ? 1000.0 * l.seconds / l.steps : 0;
+    state.counters["ms_per_step_1000"] = msSmall;
+    state.counters["ms_per_step_2000"] = msLarge;
+    state.counters["ratio_2000_to_1000"] = msSmall > 0 ? msLarge / msSmall : 0;
+    state.counters["awake_ratio"] = s.awakeSteps > 0 ? l.awakeSteps / s.awakeSteps : 0;
+    Log::SetConsole(true);
+}
+BENCHMARK(BM_CoinTableGrowth)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- disc volley ---------------------------------------------------------------------
 

@@ -356,6 +356,31 @@ TEST(PhysicsWorldMutation, DestroyAndCreateWhileWalkingEntriesIsSafe) {
     for (BodyId b : created) EXPECT_TRUE(w.IsValid(b));
 }
 
+TEST(PhysicsWorldMutation, BodyCreatedOverlappingAStillOneIsSeparatedFromIt) {
+    // Neither body moves on its own, so nothing but the new body's own pair
+    // search can bring the two together.
+    for (bool ballFirst : {false, true}) {
+        PhysicsWorld w;
+        BodyDesc d = Sphere({0, 1.1f, 0}, 0.3f);
+        d.hasRigidbody = true;
+        d.useGravity = false;
+        BodyId ball, block;
+        if (ballFirst) {
+            ball = w.CreateBody(d);
+            for (int i = 0; i < 5; ++i) w.Step(PhysicsWorld::kFixedStep);
+            block = w.CreateBody(Box({0, 0, 0}, {2, 2, 2}));
+        } else {
+            block = w.CreateBody(Box({0, 0, 0}, {2, 2, 2}));
+            w.Step(PhysicsWorld::kFixedStep);
+            ball = w.CreateBody(d);
+        }
+        for (int i = 0; i < 30; ++i) w.Step(PhysicsWorld::kFixedStep);
+        EXPECT_GT(PositionOf(w, ball).y, 1.25f)
+            << (ballFirst ? "block created under a still ball" : "ball created in a block");
+        EXPECT_NEAR(PositionOf(w, block).y, 0, 1e-6f);
+    }
+}
+
 TEST(PhysicsWorldMutation, StaleIdAfterSlotReuseStaysInvalid) {
     PhysicsWorld w;
     const BodyId a = w.CreateBody(Sphere({0, 0, 0}, 0.5f));
