@@ -106,10 +106,11 @@ void TunedDynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
     m_islands.Build(m_solveBodies, m_solveManifolds, solverInfo.m_minimumSolverBatchSize);
     m_constraintSolver->prepareSolve(m_solveBodies.size(), m_solveManifolds.size());
     // Batches in the reverse order of the narrow phase, which went over the
-    // bodies in list order: the manifolds it touched last are still in cache
-    // when the solve starts. Solving in the same order would meet each one
-    // just after it was evicted once the step's manifolds outgrow the cache.
-    // Islands share no moving body, so the order does not change the result.
+    // bodies in list order: the solve starts on the manifolds the narrow phase
+    // touched last, which are the likeliest to be in cache still (in the same
+    // order each would be met just after its eviction once a step's manifolds
+    // outgrow the cache). Islands share no moving body, so the order does not
+    // change the result.
     const std::vector<ContactIslands::Batch>& batches = m_islands.Batches();
     for (auto it = batches.rbegin(); it != batches.rend(); ++it) {
         const ContactIslands::Batch& batch = *it;
