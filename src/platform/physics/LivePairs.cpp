@@ -1,5 +1,6 @@
 #include "platform/physics/LivePairs.h"
 
+#include "platform/physics/BatchPairCache.h"
 #include "platform/physics/BodyFlags.h"
 
 #include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
@@ -14,9 +15,6 @@ namespace dr::physics {
 
 namespace {
 
-// A tree query costs about as much as walking this many pairs of the array.
-constexpr int kQueryCostInPairs = 12;
-
 template <class Leaf> struct LeafPolicy : btDbvt::ICollide {
     Leaf* leaf;
     explicit LeafPolicy(Leaf* l) : leaf(l) {}
@@ -29,7 +27,7 @@ bool Marked(const btCollisionObject* body) { return (body->getUserIndex2() & kFl
 
 } // namespace
 
-LivePairs::LivePairs(btDbvtBroadphase* broadphase, btOverlappingPairCache* pairCache)
+LivePairs::LivePairs(btDbvtBroadphase* broadphase, BatchPairCache* pairCache)
     : m_broadphase(broadphase), m_pairCache(pairCache) {}
 
 template <class Leaf> void LivePairs::ForEachLeaf(const btVector3& aabbMin, const btVector3& aabbMax, Leaf&& leaf) {
@@ -50,17 +48,10 @@ void LivePairs::Gather(const btAlignedObjectArray<btRigidBody*>& moving,
     m_seeds.insert(m_seeds.end(), triggers.begin(), triggers.end());
 
     // Every seed ends up marked, which tells Add which pairs are in already.
-    const int pairs = m_pairCache->getNumOverlappingPairs();
-    if (static_cast<long>(m_seeds.size()) * kQueryCostInPairs >= pairs) {
-        for (btCollisionObject* seed : m_seeds) seed->setUserIndex2(seed->getUserIndex2() | kFlagGathered);
-        WalkAll();
-        return;
-    }
-    // A seed is marked once its own query ran, so a pair of two seeds is
-    // collected by whichever of the two comes first. That one's bounds meet
-    // the other's (larger) tree volume whenever the two bounds overlap.
+    // A seed is marked once its own pairs are in, so a pair of two seeds is
+    // collected by whichever of the two comes first.
     for (btCollisionObject* seed : m_seeds) {
-        if (seed->getBroadphaseHandle()) QueryPairs(seed);
+        if (seed->getBroadphaseHandle()) CollectPairsOf(seed);
         seed->setUserIndex2(seed->getUserIndex2() | kFlagGathered);
     }
 }
@@ -70,7 +61,7 @@ size_t LivePairs::Add(btCollisionObject* body) {
     if (Marked(body) || !body->getBroadphaseHandle()) return first;
     // Every seed is marked by now, so this finds the pairs not in yet: those
     // with bodies that were asleep at Gather.
-    QueryPairs(body);
+    CollectPairsOf(body);
     body->setUserIndex2(body->getUserIndex2() | kFlagGathered);
     m_seeds.push_back(body);
     return first;
@@ -81,28 +72,18 @@ void LivePairs::EndStep() {
     m_seeds.clear();
 }
 
-void LivePairs::QueryPairs(const btCollisionObject* seed) {
+void LivePairs::CollectPairsOf(const btCollisionObject* seed) {
     auto* mine = const_cast<btBroadphaseProxy*>(seed->getBroadphaseHandle());
-    ForEachLeaf(mine->m_aabbMin, mine->m_aabbMax, [&](btBroadphaseProxy* other) {
-        if (other == mine) return;
-        // The tree holds enlarged volumes; a neighbour whose own bounds miss
-        // the seed's is a pair the narrow phase would skip (most of a packed
-        // pile's tree hits), so it is left out before the pair lookup.
-        if (!TestAabbAgainstAabb2(mine->m_aabbMin, mine->m_aabbMax, other->m_aabbMin, other->m_aabbMax)) return;
-        const auto* body = static_cast<const btCollisionObject*>(other->m_clientObject);
-        if (Marked(body)) return;
-        if (btBroadphasePair* pair = m_pairCache->findPair(mine, other)) m_pairs.push_back(pair);
-    });
-}
-
-void LivePairs::WalkAll() {
-    const int n = m_pairCache->getNumOverlappingPairs();
     btBroadphasePair* all = m_pairCache->getOverlappingPairArrayPtr();
-    for (int i = 0; i < n; ++i) {
-        btBroadphasePair& pair = all[i];
-        if (Marked(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject)) ||
-            Marked(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)))
-            m_pairs.push_back(&pair);
+    for (int index : m_pairCache->PairIndicesOf(mine->m_uniqueId)) {
+        btBroadphasePair* pair = &all[index];
+        btBroadphaseProxy* other = pair->m_pProxy0 == mine ? pair->m_pProxy1 : pair->m_pProxy0;
+        // A neighbour whose bounds miss the seed's (its tree volume is
+        // larger) is a pair the narrow phase would skip: most of a packed
+        // pile's pairs.
+        if (!TestAabbAgainstAabb2(mine->m_aabbMin, mine->m_aabbMax, other->m_aabbMin, other->m_aabbMax)) continue;
+        if (Marked(static_cast<const btCollisionObject*>(other->m_clientObject))) continue;
+        m_pairs.push_back(pair);
     }
 }
 

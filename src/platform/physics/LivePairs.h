@@ -6,9 +6,8 @@
 // and the solver take the pairs from here, so a step costs what moves and not
 // the whole pile.
 //
-// While few bodies are active their pairs are found through the tree, one
-// query per active body or trigger; when many are, one walk over the pair
-// array is cheaper and gives the same set.
+// The pairs of an active body or a trigger are read from the pair cache's
+// list for its proxy (see BatchPairCache): no tree query, no hash lookup.
 #include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <LinearMath/btAlignedObjectArray.h>
@@ -19,21 +18,22 @@
 class btBroadphasePair;
 class btCollisionObject;
 class btDbvtBroadphase;
-class btOverlappingPairCache;
 class btPersistentManifold;
 class btRigidBody;
 
 namespace dr::physics {
 
+class BatchPairCache;
+
 class LivePairs {
   public:
-    LivePairs(btDbvtBroadphase* broadphase, btOverlappingPairCache* pairCache);
+    LivePairs(btDbvtBroadphase* broadphase, BatchPairCache* pairCache);
 
     /// Collects the pairs of this step. `moving` is the world's list of
     /// integrated bodies (every active body is on it); `triggers` every
     /// trigger in the world. Each pair whose bounds overlap is collected
-    /// exactly once; a pair whose bounds parted may be left out (it holds no
-    /// contact worth solving).
+    /// exactly once; a pair whose bounds parted is left out (it holds no
+    /// contact worth solving; its old contacts stay until it is live again).
     void Gather(const btAlignedObjectArray<btRigidBody*>& moving, const std::vector<btCollisionObject*>& triggers);
 
     const std::vector<btBroadphasePair*>& Pairs() const { return m_pairs; }
@@ -58,12 +58,11 @@ class LivePairs {
                          const std::function<void(btBroadphasePair&)>& visit);
 
   private:
-    void QueryPairs(const btCollisionObject* seed);
-    void WalkAll();
+    void CollectPairsOf(const btCollisionObject* seed);
     template <class Leaf> void ForEachLeaf(const btVector3& aabbMin, const btVector3& aabbMax, Leaf&& leaf);
 
     btDbvtBroadphase* m_broadphase;
-    btOverlappingPairCache* m_pairCache;
+    BatchPairCache* m_pairCache;
     std::vector<btCollisionObject*> m_seeds;
     std::vector<btBroadphasePair*> m_pairs;
     std::vector<btPersistentManifold*> m_manifolds;

@@ -41,7 +41,8 @@ struct PairWithLeaf : btDbvt::ICollide {
 
 } // namespace
 
-PredictingBroadphase::PredictingBroadphase(btOverlappingPairCache* pairCache) : btDbvtBroadphase(pairCache) {}
+PredictingBroadphase::PredictingBroadphase(BatchPairCache* pairCache)
+    : btDbvtBroadphase(pairCache), m_pairs(pairCache) {}
 
 void PredictingBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
                                    btDispatcher* dispatcher) {
@@ -80,13 +81,16 @@ btBroadphaseProxy* PredictingBroadphase::createProxy(const btVector3& aabbMin, c
     btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
                                                              collisionFilterMask, dispatcher);
     m_deferedcollide = false;
+    proxy->m_uniqueId = m_pairs->AcquireId(); // before the proxy has any pair
     m_newProxies.insert(proxy);
     return proxy;
 }
 
 void PredictingBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
     m_newProxies.erase(proxy);
+    const int id = proxy->m_uniqueId;
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+    m_pairs->ReleaseId(id);
 }
 
 void PredictingBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {

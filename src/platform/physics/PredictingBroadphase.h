@@ -13,6 +13,8 @@
 // the pile, a kinematic body between re-insertions) costs no tree work at
 // all; the engine's deferred mode instead matched every volume of the moving
 // set against both trees on every step.
+#include "platform/physics/BatchPairCache.h"
+
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <unordered_set>
@@ -24,7 +26,7 @@ class PredictingBroadphase : public btDbvtBroadphase {
     /// Steps of the last motion a kinematic body's volume reaches ahead.
     static constexpr float kStepsAhead = 4;
 
-    explicit PredictingBroadphase(btOverlappingPairCache* pairCache);
+    explicit PredictingBroadphase(BatchPairCache* pairCache);
 
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
@@ -39,6 +41,7 @@ class PredictingBroadphase : public btDbvtBroadphase {
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
 
   private:
+    BatchPairCache* m_pairs;
     std::unordered_set<btBroadphaseProxy*> m_newProxies;
 };
 
