@@ -4,7 +4,6 @@
 #include "platform/physics/BodyFlags.h"
 
 #include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
@@ -15,27 +14,11 @@ namespace dr::physics {
 
 namespace {
 
-template <class Leaf> struct LeafPolicy : btDbvt::ICollide {
-    Leaf* leaf;
-    explicit LeafPolicy(Leaf* l) : leaf(l) {}
-    void Process(const btDbvtNode* node) override {
-        (*leaf)(static_cast<btBroadphaseProxy*>(static_cast<btDbvtProxy*>(node->data)));
-    }
-};
-
 bool Marked(const btCollisionObject* body) { return (body->getUserIndex2() & kFlagGathered) != 0; }
 
 } // namespace
 
-LivePairs::LivePairs(btDbvtBroadphase* broadphase, BatchPairCache* pairCache)
-    : m_broadphase(broadphase), m_pairCache(pairCache) {}
-
-template <class Leaf> void LivePairs::ForEachLeaf(const btVector3& aabbMin, const btVector3& aabbMax, Leaf&& leaf) {
-    const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
-    LeafPolicy<std::remove_reference_t<Leaf>> policy(&leaf);
-    for (btDbvt& set : m_broadphase->m_sets)
-        if (set.m_root) set.collideTVNoStackAlloc(set.m_root, bounds, m_stack, policy);
-}
+LivePairs::LivePairs(BatchPairCache* pairCache) : m_pairCache(pairCache) {}
 
 void LivePairs::Gather(const btAlignedObjectArray<btRigidBody*>& moving,
                        const std::vector<btCollisionObject*>& triggers) {
@@ -105,12 +88,14 @@ void LivePairs::CollectManifolds(size_t end) {
 
 void LivePairs::ForEachPairNear(const btCollisionObject* body, const btVector3& aabbMin, const btVector3& aabbMax,
                                 const std::function<void(btBroadphasePair&)>& visit) {
-    auto* mine = const_cast<btBroadphaseProxy*>(body->getBroadphaseHandle());
+    const btBroadphaseProxy* mine = body->getBroadphaseHandle();
     if (!mine) return;
-    ForEachLeaf(aabbMin, aabbMax, [&](btBroadphaseProxy* other) {
-        if (other == mine) return;
-        if (btBroadphasePair* pair = m_pairCache->findPair(mine, other)) visit(*pair);
-    });
+    btBroadphasePair* all = m_pairCache->getOverlappingPairArrayPtr();
+    for (int index : m_pairCache->PairIndicesOf(mine->m_uniqueId)) {
+        btBroadphasePair& pair = all[index];
+        const btBroadphaseProxy* other = pair.m_pProxy0 == mine ? pair.m_pProxy1 : pair.m_pProxy0;
+        if (TestAabbAgainstAabb2(aabbMin, aabbMax, other->m_aabbMin, other->m_aabbMax)) visit(pair);
+    }
 }
 
 } // namespace dr::physics

@@ -9,15 +9,14 @@
 // The pairs of an active body or a trigger are read from the pair cache's
 // list for its proxy (see BatchPairCache): no tree query, no hash lookup.
 #include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
-#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <LinearMath/btAlignedObjectArray.h>
+#include <LinearMath/btVector3.h>
 
 #include <functional>
 #include <vector>
 
 class btBroadphasePair;
 class btCollisionObject;
-class btDbvtBroadphase;
 class btPersistentManifold;
 class btRigidBody;
 
@@ -27,7 +26,7 @@ class BatchPairCache;
 
 class LivePairs {
   public:
-    LivePairs(btDbvtBroadphase* broadphase, BatchPairCache* pairCache);
+    explicit LivePairs(BatchPairCache* pairCache);
 
     /// Collects the pairs of this step. `moving` is the world's list of
     /// integrated bodies (every active body is on it); `triggers` every
@@ -52,23 +51,20 @@ class LivePairs {
     /// calls it right after a pair, while the pair's data is in cache).
     void CollectManifolds(size_t end);
 
-    /// Calls `visit` with every pair of `body` whose other body's tree
-    /// volume overlaps the box (the body's bounds before it was moved, say).
+    /// Calls `visit` with every pair of `body` whose other body's bounds
+    /// overlap the box (the body's bounds before it was moved, say).
     void ForEachPairNear(const btCollisionObject* body, const btVector3& aabbMin, const btVector3& aabbMax,
                          const std::function<void(btBroadphasePair&)>& visit);
 
   private:
     void CollectPairsOf(const btCollisionObject* seed);
-    template <class Leaf> void ForEachLeaf(const btVector3& aabbMin, const btVector3& aabbMax, Leaf&& leaf);
 
-    btDbvtBroadphase* m_broadphase;
     BatchPairCache* m_pairCache;
     std::vector<btCollisionObject*> m_seeds;
     std::vector<btBroadphasePair*> m_pairs;
     std::vector<btPersistentManifold*> m_manifolds;
     btManifoldArray m_found;
     size_t m_scanned = 0; // pairs whose manifolds are in m_manifolds
-    btNodeStack m_stack;
 };
 
 } // namespace dr::physics

@@ -168,25 +168,36 @@ void PhysicsWorld::Impl::RefreshTriggerList() {
 
 void PhysicsWorld::Impl::Flush() {
     if (doomed.empty() && pendingDisable.empty()) return;
-    std::vector<btRigidBody*> batch = doomed;
     std::vector<uint32_t> disabled;
     for (uint32_t index : pendingDisable) {
         Slot& s = slots[index];
         if (!s.alive || !s.pendingOut) continue;
         s.pendingOut = false;
         if (s.desc.enabled || !s.inWorld) continue;
-        s.body->setUserIndex2(s.body->getUserIndex2() | kFlagDoomed);
-        batch.push_back(s.body);
         disabled.push_back(index);
     }
     pendingDisable.clear();
+    TakeOut(disabled, doomed);
+    DeleteDoomed();
+}
+
+void PhysicsWorld::Impl::TakeOut(const std::vector<uint32_t>& indices, const std::vector<btRigidBody*>& destroyed) {
+    std::vector<btRigidBody*> batch = destroyed;
+    for (uint32_t index : indices) {
+        Slot& s = slots[index];
+        s.body->setUserIndex2(s.body->getUserIndex2() | kFlagDoomed);
+        batch.push_back(s.body);
+    }
     RemoveFromWorld(batch);
-    for (uint32_t index : disabled) {
+    for (uint32_t index : indices) {
         Slot& s = slots[index];
         s.body->setUserIndex2(s.body->getUserIndex2() & ~kFlagDoomed);
         s.inWorld = false;
         s.listed = false;
     }
+}
+
+void PhysicsWorld::Impl::DeleteDoomed() {
     for (btRigidBody* b : doomed) {
         shapes.Release(b->getCollisionShape());
         delete b;
@@ -206,18 +217,9 @@ void PhysicsWorld::Impl::RemoveFromWorld(const std::vector<btRigidBody*>& batch)
 }
 
 void PhysicsWorld::Impl::Readd(const std::vector<uint32_t>& indices) {
-    std::vector<btRigidBody*> batch;
+    TakeOut(indices, {});
     for (uint32_t index : indices) {
         Slot& s = slots[index];
-        s.body->setUserIndex2(s.body->getUserIndex2() | kFlagDoomed);
-        batch.push_back(s.body);
-    }
-    RemoveFromWorld(batch);
-    for (uint32_t index : indices) {
-        Slot& s = slots[index];
-        s.body->setUserIndex2(s.body->getUserIndex2() & ~kFlagDoomed);
-        s.inWorld = false;
-        s.listed = false;
         AddToWorld(s);
         if (s.desc.hasRigidbody) Unfreeze(s); // what it rests on may be gone for it now
     }
@@ -260,11 +262,7 @@ void PhysicsWorld::Impl::Clear() {
         }
     }
     RemoveFromWorld(batch);
-    for (btRigidBody* b : doomed) {
-        shapes.Release(b->getCollisionShape());
-        delete b;
-    }
-    doomed.clear();
+    DeleteDoomed();
     freeSlots.clear();
     for (size_t i = slots.size(); i-- > 0;) {
         Slot& s = slots[i];

@@ -190,6 +190,11 @@ struct PhysicsWorld::Impl {
     // --- removal ----------------------------------------------------------------
     void Flush();
     void RemoveFromWorld(const std::vector<btRigidBody*>& batch);
+    /// Takes the slots' bodies out of the world in one batch with the
+    /// `destroyed` bodies (already flagged doomed); the slots stay alive.
+    void TakeOut(const std::vector<uint32_t>& indices, const std::vector<btRigidBody*>& destroyed);
+    /// Frees the destroyed bodies once they are out of the world.
+    void DeleteDoomed();
 
     /// Takes bodies out and puts them back at once (filter bits changed).
     void Readd(const std::vector<uint32_t>& indices);

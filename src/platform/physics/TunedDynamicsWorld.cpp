@@ -25,7 +25,7 @@ TunedDynamicsWorld::TunedDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInt
                                        btConstraintSolver* solver, btCollisionConfiguration* configuration,
                                        BatchPairCache* pairCache)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_pairCache(pairCache),
-      m_live(static_cast<btDbvtBroadphase*>(broadphase), pairCache) {}
+      m_live(pairCache) {}
 
 void TunedDynamicsWorld::performDiscreteCollisionDetection() {
     updateAabbs();
