@@ -1,6 +1,8 @@
 // A PhysicsWorld's engine objects, body set-up and batched removal.
 #include "platform/physics/PhysicsWorldImpl.h"
 
+#include "platform/physics/LargePageArena.h"
+
 #include <algorithm>
 
 namespace dr {
@@ -8,6 +10,7 @@ namespace dr {
 using namespace physics;
 
 PhysicsWorld::Impl::Impl(const PhysicsSettings& s) : settings(s) {
+    LargePageArena::Install(); // before the pools below are made
     std::fill(std::begin(layerRows), std::end(layerRows), 0xffffffffu);
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = std::max(settings.manifoldPoolSize, 64);
