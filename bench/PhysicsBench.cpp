@@ -322,7 +322,6 @@ struct TableRun {
 };
 
 /// Warms the table up, then times `steps` steps of it.
-
 template <class Table> TableRun PlayTable(Table& table, int steps) {
     for (int i = 0; i < kWarmupSteps; ++i) table.Frame();
     TableRun run;
@@ -351,6 +350,9 @@ TableRun Total(const std::vector<TableRun>& runs) {
     return all;
 }
 
+/// Mean milliseconds per step.
+double MsPerStep(const TableRun& run) { return run.steps ? 1000.0 * run.seconds / run.steps : 0; }
+
 /// Makes the benchmark's time column show the runs' mean time per step.
 void SetTimePerStep(benchmark::State& state, const std::vector<TableRun>& runs) {
     const TableRun all = Total(runs);
@@ -365,7 +367,7 @@ void TableSizes(benchmark::internal::Benchmark* b) {
 /// Reports the runs' mean cost per step; returns it in ms.
 double Report(benchmark::State& state, const std::vector<TableRun>& runs, float tableWidth) {
     const TableRun all = Total(runs);
-    const double ms = all.steps ? 1000.0 * all.seconds / all.steps : 0;
+    const double ms = MsPerStep(all);
     state.counters["ms_per_step"] = ms;
     // Awake coins per step over the measured steps, and the cost per awake
     // coin: the coins the pusher and the recycled drops keep moving are what
@@ -465,8 +467,7 @@ void BM_CoinTableGrowth(benchmark::State& state) {
         SetTimePerStep(state, large);
     }
     const TableRun s = Total(small), l = Total(large);
-    const double msSmall = s.steps ? 1000.0 * s.seconds / s.steps : 0;
-    const double msLarge = l.steps ? 1000.0 * l.seconds / l.steps : 0;
+    const double msSmall = MsPerStep(s), msLarge = MsPerStep(l);
     state.counters["ms_per_step_1000"] = msSmall;
     state.counters["ms_per_step_2000"] = msLarge;
     state.counters["ratio_2000_to_1000"] = msSmall > 0 ? msLarge / msSmall : 0;

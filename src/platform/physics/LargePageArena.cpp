@@ -37,21 +37,15 @@ constexpr size_t kHeader = 16;
 // Class c holds blocks of c * 16 bytes, header included.
 constexpr size_t kClasses = (LargePageArena::kSmallLimit + kHeader + kClass - 1) / kClass + 1;
 
-struct Mapping {
-    void* base = nullptr; // what to unmap (large blocks only)
-    size_t bytes = 0;
-    bool large = false;
-};
-
 struct FreeBlock {
     FreeBlock* next;
 };
 
 struct State {
     std::mutex mutex;
-    // By the 2 MB boundary a block starts on: small chunks, and the first
-    // boundary of each large block.
-    std::unordered_map<uintptr_t, Mapping> mappings;
+    // By where they start (on a 2 MB boundary): the bytes of each large
+    // block's mapping, 0 for a small chunk.
+    std::unordered_map<uintptr_t, size_t> mappings;
     FreeBlock* freeLists[kClasses] = {};
     char* bump = nullptr; // the rest of the current small chunk
     char* bumpEnd = nullptr;
@@ -88,7 +82,7 @@ void* AllocateLarge(State& s, size_t size) {
     void* base = MapAligned(bytes);
     if (!base) return nullptr;
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.mappings[reinterpret_cast<uintptr_t>(base)] = {base, bytes, true};
+    s.mappings[reinterpret_cast<uintptr_t>(base)] = bytes;
     return static_cast<char*>(base) + kHeader;
 }
 
@@ -104,7 +98,7 @@ void* AllocateSmall(State& s, size_t size) {
         if (!s.bump || static_cast<size_t>(s.bumpEnd - s.bump) < bytes) {
             void* chunk = MapAligned(kChunk);
             if (!chunk) return nullptr;
-            s.mappings[reinterpret_cast<uintptr_t>(chunk)] = {nullptr, kChunk, false};
+            s.mappings[reinterpret_cast<uintptr_t>(chunk)] = 0;
             s.bump = static_cast<char*>(chunk);
             s.bumpEnd = s.bump + kChunk;
         }
@@ -142,27 +136,27 @@ void LargePageArena::Release(void* block) {
     if (!block) return;
     State& s = Shared();
     char* start = static_cast<char*>(block) - kHeader;
+    size_t largeBytes = 0;
     {
-        std::unique_lock<std::mutex> lock(s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         const auto it = s.mappings.find(BoundaryOf(start));
-        if (it != s.mappings.end()) {
-            if (!it->second.large) {
-                const size_t cls = *reinterpret_cast<size_t*>(start);
-                auto* f = reinterpret_cast<FreeBlock*>(start);
-                f->next = s.freeLists[cls];
-                s.freeLists[cls] = f;
-                return;
-            }
-            const Mapping m = it->second;
-            s.mappings.erase(it);
-            lock.unlock();
-#if DR_ARENA_MMAP
-            munmap(m.base, m.bytes);
-#endif
+        if (it == s.mappings.end()) {
+            std::free(block);
             return;
         }
+        largeBytes = it->second;
+        if (largeBytes == 0) { // a small block: back to its class's list
+            auto* f = reinterpret_cast<FreeBlock*>(start);
+            const size_t cls = *reinterpret_cast<size_t*>(start);
+            f->next = s.freeLists[cls];
+            s.freeLists[cls] = f;
+            return;
+        }
+        s.mappings.erase(it);
     }
-    std::free(block);
+#if DR_ARENA_MMAP
+    munmap(start, largeBytes);
+#endif
 }
 
 } // namespace dr::physics

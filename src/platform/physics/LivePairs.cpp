@@ -16,6 +16,19 @@ namespace {
 
 bool Marked(const btCollisionObject* body) { return (body->getUserIndex2() & kFlagGathered) != 0; }
 
+/// Calls `visit(pair, other)` for every pair of `mine` whose other proxy's
+/// bounds overlap the box.
+template <class Visit>
+void ForEachPairOf(BatchPairCache& cache, const btBroadphaseProxy* mine, const btVector3& aabbMin,
+                   const btVector3& aabbMax, Visit&& visit) {
+    btBroadphasePair* all = cache.getOverlappingPairArrayPtr();
+    for (int index : cache.PairIndicesOf(mine->m_uniqueId)) {
+        btBroadphasePair& pair = all[index];
+        const btBroadphaseProxy* other = pair.m_pProxy0 == mine ? pair.m_pProxy1 : pair.m_pProxy0;
+        if (TestAabbAgainstAabb2(aabbMin, aabbMax, other->m_aabbMin, other->m_aabbMax)) visit(pair, *other);
+    }
+}
+
 } // namespace
 
 LivePairs::LivePairs(BatchPairCache* pairCache) : m_pairCache(pairCache) {}
@@ -56,18 +69,14 @@ void LivePairs::EndStep() {
 }
 
 void LivePairs::CollectPairsOf(const btCollisionObject* seed) {
-    auto* mine = const_cast<btBroadphaseProxy*>(seed->getBroadphaseHandle());
-    btBroadphasePair* all = m_pairCache->getOverlappingPairArrayPtr();
-    for (int index : m_pairCache->PairIndicesOf(mine->m_uniqueId)) {
-        btBroadphasePair* pair = &all[index];
-        btBroadphaseProxy* other = pair->m_pProxy0 == mine ? pair->m_pProxy1 : pair->m_pProxy0;
-        // A neighbour whose bounds miss the seed's (its tree volume is
-        // larger) is a pair the narrow phase would skip: most of a packed
-        // pile's pairs.
-        if (!TestAabbAgainstAabb2(mine->m_aabbMin, mine->m_aabbMax, other->m_aabbMin, other->m_aabbMax)) continue;
-        if (Marked(static_cast<const btCollisionObject*>(other->m_clientObject))) continue;
-        m_pairs.push_back(pair);
-    }
+    const btBroadphaseProxy* mine = seed->getBroadphaseHandle();
+    // A neighbour whose bounds miss the seed's (its tree volume is larger) is
+    // a pair the narrow phase would skip: most of a packed pile's pairs.
+    ForEachPairOf(*m_pairCache, mine, mine->m_aabbMin, mine->m_aabbMax,
+                  [&](btBroadphasePair& pair, const btBroadphaseProxy& other) {
+                      if (!Marked(static_cast<const btCollisionObject*>(other.m_clientObject)))
+                          m_pairs.push_back(&pair);
+                  });
 }
 
 const std::vector<btPersistentManifold*>& LivePairs::Manifolds() {
@@ -88,14 +97,9 @@ void LivePairs::CollectManifolds(size_t end) {
 
 void LivePairs::ForEachPairNear(const btCollisionObject* body, const btVector3& aabbMin, const btVector3& aabbMax,
                                 const std::function<void(btBroadphasePair&)>& visit) {
-    const btBroadphaseProxy* mine = body->getBroadphaseHandle();
-    if (!mine) return;
-    btBroadphasePair* all = m_pairCache->getOverlappingPairArrayPtr();
-    for (int index : m_pairCache->PairIndicesOf(mine->m_uniqueId)) {
-        btBroadphasePair& pair = all[index];
-        const btBroadphaseProxy* other = pair.m_pProxy0 == mine ? pair.m_pProxy1 : pair.m_pProxy0;
-        if (TestAabbAgainstAabb2(aabbMin, aabbMax, other->m_aabbMin, other->m_aabbMax)) visit(pair);
-    }
+    if (const btBroadphaseProxy* mine = body->getBroadphaseHandle())
+        ForEachPairOf(*m_pairCache, mine, aabbMin, aabbMax,
+                      [&](btBroadphasePair& pair, const btBroadphaseProxy&) { visit(pair); });
 }
 
 } // namespace dr::physics
