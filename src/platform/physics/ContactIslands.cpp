@@ -78,18 +78,23 @@ void ContactIslands::Build(const btAlignedObjectArray<btCollisionObject*>& bodie
         }
     m_manifolds.resize(static_cast<size_t>(placed));
 
-    // Whole islands, in order, until a batch holds enough manifolds.
+    // Whole islands, in order; a batch closes before an island that would
+    // take it past `batchManifolds`, so only an island that large on its own
+    // makes a larger batch.
     Batch batch;
     for (int i = 0; i < islands; ++i) {
-        batch.bodyCount += m_bodyStart[i + 1] - m_bodyStart[i];
-        batch.manifoldCount += m_manifoldStart[i + 1] - m_manifoldStart[i];
-        if (batch.manifoldCount > batchManifolds || i + 1 == islands) {
+        const int islandBodies = m_bodyStart[i + 1] - m_bodyStart[i];
+        const int islandManifolds = m_manifoldStart[i + 1] - m_manifoldStart[i];
+        if (batch.bodyCount > 0 && batch.manifoldCount + islandManifolds > batchManifolds) {
             m_batches.push_back(batch);
             batch.firstBody += batch.bodyCount;
             batch.firstManifold += batch.manifoldCount;
             batch.bodyCount = batch.manifoldCount = 0;
         }
+        batch.bodyCount += islandBodies;
+        batch.manifoldCount += islandManifolds;
     }
+    if (batch.bodyCount > 0) m_batches.push_back(batch);
 }
 
 } // namespace dr::physics

@@ -23,8 +23,8 @@ class ContactIslands {
 
     /// `bodies` are the bodies to solve; each manifold touches at least one
     /// of them (its other body may be static, kinematic or asleep, which
-    /// links nothing). Batches close once they hold more than `batchManifolds`
-    /// manifolds.
+    /// links nothing). A batch holds at most `batchManifolds` manifolds unless
+    /// it is a single island that large.
     void Build(const btAlignedObjectArray<btCollisionObject*>& bodies,
                const btAlignedObjectArray<btPersistentManifold*>& manifolds, int batchManifolds);
 
