@@ -52,8 +52,10 @@ constexpr int kMeasuredSteps = 250;
 // neighbours), each with its own pusher, all pushers moving together, and the
 // coins shared evenly between them, every table laid out alike. 2000 coins
 // are then two 1000-coin tables in one world, and the cost ratio between the
-// two measures how the engine copes with twice the world. Coins that fall
-// over the front are dropped back onto the tables in turn.
+// two measures how the engine copes with twice the world. A coin that falls
+// over the front is dropped back onto the table it fell from; every table has
+// its own sequence of drop places, the same for all tables, so each table of
+// the 2000-coin world is played like the 1000-coin table.
 // Ours and the reference get the same tables and the same coin positions.
 constexpr float kHalfDepth = 15;
 constexpr float kCoinRadius = 0.5f;
@@ -131,14 +133,19 @@ bool LeftOverSideOrBack(const Vec3& p, float halfWidth) {
     return p.y < -0.3f && p.z < kHalfDepth - 0.05f; // fell through the table
 }
 
-/// Where a recycled coin is dropped back onto the table.
+/// Where a recycled coin is dropped back onto the table it fell from. Every
+/// table draws its drops from its own generator, all seeded alike, so every
+/// table of a larger world is played like the single table of a smaller one.
 struct Drop {
-    std::mt19937 rng;
-    int tables = 1;
-    int count = 0;
-    Vec3 Next() {
-        const float center = TableCenter(count++ % tables, tables);
+    std::vector<std::mt19937> rngs;
+    void Seed(unsigned seed, int tables) { rngs.assign(static_cast<size_t>(tables), std::mt19937(seed)); }
+    Vec3 Next(float fromX) {
+        const int tables = static_cast<int>(rngs.size());
+        const float slot = fromX / (kTableWidth + kWall) + 0.5f * static_cast<float>(tables - 1);
+        const int t = std::clamp(static_cast<int>(std::lround(slot)), 0, tables - 1);
+        const float center = TableCenter(t, tables);
         std::uniform_real_distribution<float> x(center - 8, center + 8), z(-4, 6);
+        std::mt19937& rng = rngs[static_cast<size_t>(t)];
         return {x(rng), 2.5f, z(rng)};
     }
 };
@@ -159,8 +166,7 @@ struct OurTable {
     const float hw; // from the middle to the inside of the outer walls
 
     OurTable(int count, unsigned dropSeed) : tables(TableCount(count)), hw(OuterHalfWidth(tables)) {
-        drop.rng.seed(dropSeed);
-        drop.tables = tables;
+        drop.Seed(dropSeed, tables);
         for (const Box& b : Scenery(tables)) {
             BodyDesc d;
             d.shape.size = b.size;
@@ -190,7 +196,7 @@ struct OurTable {
             coin.userData = coins.size() + 1;
             coins.push_back(world.CreateBody(coin));
         }
-        poses.resize(coins.size());
+        poses = CoinPositions(count);
     }
 
     size_t Awake() const { return world.AwakeBodyCount(); }
@@ -204,7 +210,7 @@ struct OurTable {
             if (e.triggerBody != collector || e.otherUser == 0) continue;
             ++fellFront;
             const BodyId coin = coins[e.otherUser - 1];
-            world.SetPose(coin, drop.Next(), Quat{1, 0, 0, 0});
+            world.SetPose(coin, drop.Next(poses[e.otherUser - 1].x), Quat{1, 0, 0, 0});
             world.SetVelocity(coin, {0, 0, 0});
             world.SetAngularVelocity(coin, {0, 0, 0});
         }
@@ -219,7 +225,7 @@ struct OurTable {
                 if (std::getenv("DR_BENCH_DEBUG"))
                     std::fprintf(stderr, "lost coin %zu at step %d: (%.2f, %.2f, %.2f)\n", i, step, poses[i].x,
                                  poses[i].y, poses[i].z);
-                world.SetPose(coins[i], drop.Next(), Quat{1, 0, 0, 0});
+                world.SetPose(coins[i], drop.Next(poses[i].x), Quat{1, 0, 0, 0});
                 world.SetVelocity(coins[i], {0, 0, 0});
             }
         }
@@ -230,8 +236,7 @@ struct OurTable {
 
 struct ReferenceTable {
     ReferenceTable(int count, unsigned dropSeed) : tables(TableCount(count)), hw(OuterHalfWidth(tables)) {
-        drop.rng.seed(dropSeed);
-        drop.tables = tables;
+        drop.Seed(dropSeed, tables);
         Build(count);
     }
 
@@ -300,7 +305,7 @@ struct ReferenceTable {
             const bool leftBadly = !fell && LeftOverSideOrBack(p, hw);
             if (!fell && !leftBadly) continue;
             (fell ? fellFront : lost) += 1;
-            const Vec3 to = drop.Next();
+            const Vec3 to = drop.Next(p.x);
             coin->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(to.x, to.y, to.z)));
             coin->setLinearVelocity(btVector3(0, 0, 0));
             coin->setAngularVelocity(btVector3(0, 0, 0));
@@ -439,39 +444,68 @@ BENCHMARK(BM_CoinTable)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-// Cost growth, measured in pairs. This VM's speed drifts by 10 % and more
+/// Two 1000-coin tables in two worlds of their own, stepped one after the
+/// other: twice the work of one, with nothing shared between them. The second
+/// plays another drop sequence: two copies of the same play would run the
+/// same branches twice over, and the second would find them predicted.
+struct SeparateTables {
+    OurTable first, second;
+    long fellFront = 0, lost = 0;
+
+    explicit SeparateTables(unsigned dropSeed) : first(1000, dropSeed), second(1000, dropSeed + 1000) {}
+    void Frame() {
+        first.Frame();
+        second.Frame();
+        fellFront = first.fellFront + second.fellFront;
+        lost = first.lost + second.lost;
+    }
+    size_t Awake() const { return first.Awake() + second.Awake(); }
+};
+
+// Cost growth, measured side by side. This VM's speed drifts by 10 % and more
 // over tens of seconds (other tenants share its caches), and the separate runs
 // above are tens of seconds apart. Here every drop sequence is played at 1000
-// and at 2000 coins back to back, three times over, so both sizes meet the
-// same machine; each size keeps its fastest play of each sequence. The larger
-// table spills further out of the per-core cache, so a busy machine still
-// slows it more than the smaller one.
+// coins, at 2000 coins, and as two separate 1000-coin worlds, back to back,
+// three times over, so all three meet the same machine; each keeps its fastest
+// play of each sequence. The two separate worlds show what twice the work
+// costs on this machine with no engine growth at all: their step touches twice
+// the memory, which spills further out of the per-core cache, so the ratio of
+// the 2000-coin world is to be read against theirs.
 void BM_CoinTableGrowth(benchmark::State& state) {
     Log::SetConsole(false);
-    constexpr int kSmall = 1000, kLarge = 2000, kPlays = 3;
-    std::vector<TableRun> small, large;
+    constexpr int kPlays = 3;
+    std::vector<TableRun> small, large, separate;
     for (auto _ : state) {
         for (unsigned seed = 1; seed <= kDropSequences; ++seed) {
-            TableRun bestSmall, bestLarge;
+            TableRun best[3];
             for (int play = 0; play < kPlays; ++play) {
-                for (int n : {kSmall, kLarge}) {
-                    auto table = std::make_unique<OurTable>(n, seed);
-                    const TableRun run = PlayTable(*table, kMeasuredSteps);
-                    TableRun& best = n == kSmall ? bestSmall : bestLarge;
-                    if (play == 0 || run.seconds < best.seconds) best = run;
+                for (int kind = 0; kind < 3; ++kind) {
+                    TableRun run;
+                    if (kind == 2) {
+                        auto tables = std::make_unique<SeparateTables>(seed);
+                        run = PlayTable(*tables, kMeasuredSteps);
+                    } else {
+                        auto table = std::make_unique<OurTable>(kind == 0 ? 1000 : 2000, seed);
+                        run = PlayTable(*table, kMeasuredSteps);
+                    }
+                    if (play == 0 || run.seconds < best[kind].seconds) best[kind] = run;
                 }
             }
-            small.push_back(bestSmall);
-            large.push_back(bestLarge);
+            small.push_back(best[0]);
+            large.push_back(best[1]);
+            separate.push_back(best[2]);
         }
         SetTimePerStep(state, large);
     }
-    const TableRun s = Total(small), l = Total(large);
-    const double msSmall = MsPerStep(s), msLarge = MsPerStep(l);
+    const TableRun s = Total(small), l = Total(large), two = Total(separate);
+    const double msSmall = MsPerStep(s), msLarge = MsPerStep(l), msTwo = MsPerStep(two);
     state.counters["ms_per_step_1000"] = msSmall;
     state.counters["ms_per_step_2000"] = msLarge;
     state.counters["ratio_2000_to_1000"] = msSmall > 0 ? msLarge / msSmall : 0;
     state.counters["awake_ratio"] = s.awakeSteps > 0 ? l.awakeSteps / s.awakeSteps : 0;
+    state.counters["ms_per_step_two_worlds"] = msTwo;
+    state.counters["ratio_two_worlds_to_1000"] = msSmall > 0 ? msTwo / msSmall : 0;
+    state.counters["awake_ratio_two_worlds"] = s.awakeSteps > 0 ? two.awakeSteps / s.awakeSteps : 0;
     Log::SetConsole(true);
 }
 BENCHMARK(BM_CoinTableGrowth)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
