@@ -136,6 +136,9 @@ bool LeftOverSideOrBack(const Vec3& p, float halfWidth) {
 /// Where a recycled coin is dropped back onto the table it fell from. Every
 /// table draws its drops from its own generator, all seeded alike, so every
 /// table of a larger world is played like the single table of a smaller one.
+/// (The tables still play apart: their coins sit at other float positions, and
+/// within the first few dozen steps most coins of one table no longer match
+/// their twins on the other.)
 struct Drop {
     std::vector<std::mt19937> rngs;
     void Seed(unsigned seed, int tables) { rngs.assign(static_cast<size_t>(tables), std::mt19937(seed)); }
@@ -446,8 +449,9 @@ BENCHMARK(BM_CoinTable)
 
 /// Two 1000-coin tables in two worlds of their own, stepped one after the
 /// other: twice the work of one, with nothing shared between them. The second
-/// plays another drop sequence: two copies of the same play would run the
-/// same branches twice over, and the second would find them predicted.
+/// plays another drop sequence: two copies of one play repeat the same
+/// branches step for step and measured about 5 % cheaper than two different
+/// plays, which would flatter the figure.
 struct SeparateTables {
     OurTable first, second;
     long fellFront = 0, lost = 0;
