@@ -70,6 +70,12 @@ float TableCenter(int index, int tables) {
     return (static_cast<float>(index) - 0.5f * static_cast<float>(tables - 1)) * (kTableWidth + kWall);
 }
 
+/// The table of `tables` whose middle is nearest to `x`.
+int TableAt(float x, int tables) {
+    const float slot = x / (kTableWidth + kWall) + 0.5f * static_cast<float>(tables - 1);
+    return std::clamp(static_cast<int>(std::lround(slot)), 0, tables - 1);
+}
+
 /// From the middle to the inside of the outermost walls.
 float OuterHalfWidth(int tables) { return 0.5f * (static_cast<float>(tables) * (kTableWidth + kWall) - kWall); }
 
@@ -144,8 +150,7 @@ struct Drop {
     void Seed(unsigned seed, int tables) { rngs.assign(static_cast<size_t>(tables), std::mt19937(seed)); }
     Vec3 Next(float fromX) {
         const int tables = static_cast<int>(rngs.size());
-        const float slot = fromX / (kTableWidth + kWall) + 0.5f * static_cast<float>(tables - 1);
-        const int t = std::clamp(static_cast<int>(std::lround(slot)), 0, tables - 1);
+        const int t = TableAt(fromX, tables);
         const float center = TableCenter(t, tables);
         std::uniform_real_distribution<float> x(center - 8, center + 8), z(-4, 6);
         std::mt19937& rng = rngs[static_cast<size_t>(t)];

@@ -69,7 +69,6 @@ struct Scene {
                                              << scene.bodies.size() << " and " << scene.manifolds.size() << " given";
     for (size_t b = 0; b < batches.size(); ++b) {
         const ContactIslands::Batch& batch = batches[b];
-        std::map<const btCollisionObject*, const btCollisionObject*> root;
         for (int k = 0; k < batch.manifoldCount; ++k) {
             const btPersistentManifold* m = islands.Manifolds()[batch.firstManifold + k];
             if (!seen.insert(m).second) return ::testing::AssertionFailure() << "a manifold is in two batches";
@@ -83,11 +82,13 @@ struct Scene {
             // Only one island: its bodies are all linked through its manifolds.
             std::map<const btCollisionObject*, const btCollisionObject*> parent;
             auto find = [&](const btCollisionObject* x) {
-                while (parent.count(x) && parent[x] != x) x = parent[x];
+                while (parent[x] != x) x = parent[x];
                 return x;
             };
-            for (int i = 0; i < batch.bodyCount; ++i) parent[islands.Bodies()[batch.firstBody + i]] = nullptr;
-            for (auto& [body, p] : parent) p = body;
+            for (int i = 0; i < batch.bodyCount; ++i) {
+                const btCollisionObject* body = islands.Bodies()[batch.firstBody + i];
+                parent[body] = body;
+            }
             for (int k = 0; k < batch.manifoldCount; ++k) {
                 const btPersistentManifold* m = islands.Manifolds()[batch.firstManifold + k];
                 if (m->getBody0() == &scene.ground || m->getBody1() == &scene.ground) continue;
