@@ -1,9 +1,9 @@
 // Engine core costs: per-frame dispatch, template cloning, sequence resumption.
-#include "platform/ComponentRegistry.h"
-#include "platform/Scene.h"
-#include "platform/SequenceScheduler.h"
-#include "platform/Template.h"
-#include "platform/Time.h"
+#include "platform/core/Time.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SequenceScheduler.h"
+#include "platform/scene/Template.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,14 +1,15 @@
 // A full headless frame of the game: the game scene with 1,000 coins on the
 // machine's table, the pusher moving, and 500 discs flying through gates.
 #include "coinmachine/CoinDozerP.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/PhysicsSystem.h"
-#include "platform/Scene.h"
-#include "platform/SequenceScheduler.h"
-#include "platform/Template.h"
-#include "platform/Time.h"
-#include "platform/Transform.h"
-#include "platform/TweenManager.h"
+#include "platform/anim/TweenManager.h"
+#include "platform/core/Time.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SequenceScheduler.h"
+#include "platform/scene/Template.h"
+#include "platform/scene/Transform.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,17 +5,17 @@
 // Every figure is per fixed step of 0.02 s and includes the engine work around
 // the step: pushing the kinematic pose, walking the trigger entries (the
 // collector recycles fallen coins) and reading back the poses the step moved.
-#include "platform/BoxCollider.h"
-#include "platform/CylinderCollider.h"
-#include "platform/Log.h"
-#include "platform/Physics.h"
-#include "platform/PhysicsSystem.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
-#include "platform/SphereCollider.h"
-#include "platform/Time.h"
-#include "platform/Transform.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CylinderCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>

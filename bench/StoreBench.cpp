@@ -1,6 +1,6 @@
 // Preference store write cost: one integer, committed to the file.
-#include "platform/Log.h"
-#include "platform/PrefStore.h"
+#include "platform/core/Log.h"
+#include "platform/store/PrefStore.h"
 
 #include <benchmark/benchmark.h>
 

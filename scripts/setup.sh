@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs. Safe to run again.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config python3
   libbullet-dev libsdl2-dev libepoxy-dev libgles-dev libegl-dev libgl1-mesa-dri
   nlohmann-json3-dev libspdlog-dev libsqlite3-dev libglm-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core

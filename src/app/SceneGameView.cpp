@@ -1,9 +1,9 @@
 #include "app/SceneGameView.h"
 
-#include "platform/ReplayRecorder.h"
-#include "platform/Screen.h"
-#include "platform/Time.h"
-#include "platform/render/Screenshot.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/input/ReplayRecorder.h"
+#include "platform/render/gl/Screenshot.h"
 
 #include <vector>
 

@@ -13,11 +13,11 @@
 // press, held moves and release are recorded with the unscaled time and the
 // screen size. Resizes update Screen::width and Screen::height.
 #include "app/GameView.h"
-#include "platform/PointerInput.h"
-#include "platform/render/RenderFrame.h"
-#include "platform/render/Renderer.h"
+#include "platform/input/PointerInput.h"
 #include "platform/render/SceneRenderer.h"
-#include "platform/render/Window.h"
+#include "platform/render/gl/RenderFrame.h"
+#include "platform/render/gl/Renderer.h"
+#include "platform/render/gl/Window.h"
 
 #include <optional>
 

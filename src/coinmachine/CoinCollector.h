@@ -1,8 +1,8 @@
 #pragma once
 // The trigger volume under the table's front edge. Every coin (tag "Coin") that
 // falls in is removed and its value counted for this scene, in every match state.
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 namespace dr {
 

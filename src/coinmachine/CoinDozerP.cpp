@@ -5,13 +5,13 @@
 #include "launcher/FireBall.h"
 #include "launcher/HammerController.h"
 #include "match/TagHandler.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
-#include "platform/Template.h"
-#include "platform/Transform.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Template.h"
+#include "platform/scene/Transform.h"
+#include "platform/store/Prefs.h"
 
 #include <cctype>
 #include <charconv>

@@ -13,8 +13,8 @@
 // it is until a save of a live table replaces it. The writer never writes a
 // non-finite number: a coin whose placement is not finite is left out of the save.
 #include "coinmachine/Gtransform.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "coinmachine/Coinvalue.h"
 
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 namespace dr {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Kind and value of a coin: index 0 small, 1 medium, 2 large; cValue what it pays.
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 namespace dr {
 

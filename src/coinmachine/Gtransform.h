@@ -1,7 +1,7 @@
 #pragma once
 // One coin of the machine's table as it is stored: local position under the
 // coin parent, world rotation as Euler degrees, local scale and the coin kind.
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 namespace dr {
 

@@ -1,7 +1,7 @@
 #include "coinmachine/ScoreManager.h"
 
-#include "platform/ComponentRegistry.h"
-#include "platform/Prefs.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/store/Prefs.h"
 
 namespace dr {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The wallet: the stored coin total ("TotalCoins") and the two numbers the
 // screens show, the total at the start of the match and this match's coins.
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 namespace dr {
 

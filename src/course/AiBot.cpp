@@ -2,13 +2,13 @@
 
 #include "course/CourseDiscs.h"
 #include "match/TagHandler.h"
-#include "platform/Animator.h"
-#include "platform/Collider.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Log.h"
-#include "platform/Rigidbody.h"
-#include "platform/Transform.h"
-#include "platform/Tween.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/Tween.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Transform.h"
 
 namespace dr {
 

@@ -7,10 +7,10 @@
 //
 // Animator parameters: float "Blend" (walking direction 1 / -1), triggers
 // "LJump" and "RJump".
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Ref.h"
-#include "platform/Sequence.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Sequence.h"
 
 namespace dr {
 

@@ -1,7 +1,7 @@
 #include "course/ColorSwitcherProperties.h"
 
-#include "platform/ComponentRegistry.h"
-#include "platform/ParticleSystem.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/scene/ComponentRegistry.h"
 
 namespace dr {
 

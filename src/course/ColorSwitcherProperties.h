@@ -1,8 +1,8 @@
 #pragma once
 // Sets the start colour of a particle system by a colour choice.
 #include "course/ObjectColor.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 namespace dr {
 

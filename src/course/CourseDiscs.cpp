@@ -2,8 +2,8 @@
 
 #include "launcher/FireBall.h"
 #include "launcher/HammerController.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Scene.h"
 #include "presentation/UiManager.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "course/ItemFinalData.h"
 
 #include "course/ItemObstacle.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/TextLabel.h"
+#include "platform/render/TextLabel.h"
+#include "platform/scene/ComponentRegistry.h"
 
 #include <string>
 

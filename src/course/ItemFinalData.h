@@ -1,8 +1,8 @@
 #pragma once
 // The final block of a level: an obstacle without the haptic, registered in a
 // class-wide slot.
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 namespace dr {
 

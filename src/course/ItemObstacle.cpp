@@ -3,9 +3,9 @@
 #include "course/CourseDiscs.h"
 #include "launcher/FireBall.h"
 #include "match/TagHandler.h"
-#include "platform/Collider.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/TextLabel.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/TextLabel.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "presentation/HapticManager.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 // A block with a number on it. Every disc of the volley that touches it is
 // destroyed; fresh discs (not yet counted at a gate) also count the number down,
 // and at 0 the obstacle hides itself. When no disc is left anywhere, the match is lost.
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 namespace dr {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The operation of a math gate.
-#include "platform/FieldCodec.h"
+#include "platform/core/EnumNames.h"
 
 #include <cstdint>
 #include <string>

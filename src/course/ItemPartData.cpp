@@ -3,12 +3,12 @@
 #include "course/SpinnerBlock.h"
 #include "launcher/FireBall.h"
 #include "match/TagHandler.h"
-#include "platform/Collider.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/TextLabel.h"
-#include "platform/TweenAnimation.h"
+#include "platform/anim/TweenAnimation.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/TextLabel.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // One math gate on a spinner block, on the gate's own trigger volume. A disc that
 // crosses it is used up and the block spawns the next player's discs.
 #include "course/ItemOperatoin.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 #include <string>
 

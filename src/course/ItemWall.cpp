@@ -4,10 +4,10 @@
 #include "launcher/FireBall.h"
 #include "launcher/HammerController.h"
 #include "match/TagHandler.h"
-#include "platform/Collider.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Scene.h"
-#include "platform/TextLabel.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/TextLabel.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
 #include "presentation/UiManager.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // A multiplier wall in the lane of the bonus shot. A coin that hits it is
 // destroyed, the wall breaks (unless it is the last one) and sets the wallet's
 // current multiplier; when the coins are used up, the match is won.
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 #include <string>
 

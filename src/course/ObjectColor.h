@@ -1,6 +1,6 @@
 #pragma once
 // The colour choice of a colour switcher.
-#include "platform/FieldCodec.h"
+#include "platform/core/EnumNames.h"
 
 #include <cstdint>
 #include <string>

@@ -8,9 +8,9 @@
 // In runner mode the block also keeps its own pile of coin objects
 // (StackedObjects) whose size follows CurrentTotalAmount (DoCalculation on a
 // gate, then UpdateStack).
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/TemplateRef.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/TemplateRef.h"
 
 #include <vector>
 

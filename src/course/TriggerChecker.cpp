@@ -1,7 +1,7 @@
 #include "course/TriggerChecker.h"
 
 #include "course/AiBot.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 namespace dr {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The catching volume of a bot: passes its trigger entries on to the bot.
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 namespace dr {
 

@@ -1,8 +1,8 @@
 #include "course/WallCreator.h"
 
-#include "platform/ComponentRegistry.h"
-#include "platform/Template.h"
-#include "platform/Transform.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Template.h"
+#include "platform/scene/Transform.h"
 
 namespace dr {
 

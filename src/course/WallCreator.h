@@ -1,8 +1,8 @@
 #pragma once
 // Lays out a row of walls from one template along world z.
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/TemplateRef.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/TemplateRef.h"
 
 namespace dr {
 

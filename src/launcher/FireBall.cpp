@@ -1,8 +1,8 @@
 #include "launcher/FireBall.h"
 
-#include "platform/Collider.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Rigidbody.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/ComponentRegistry.h"
 
 namespace dr {
 

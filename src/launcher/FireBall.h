@@ -1,8 +1,8 @@
 #pragma once
 // One disc of a volley, or one coin of the finale. No behaviour of its own: the
 // launcher and the course pieces act on it.
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 namespace dr {
 

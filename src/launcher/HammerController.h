@@ -9,11 +9,11 @@
 // after the arrival of its last disc: the pile `StackedBalls` becomes the next
 // volley and the turn passes. The flight step makes the same check every frame,
 // so a disc destroyed without the call ends the volley on the next frame.
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Ref.h"
-#include "platform/Sequence.h"
-#include "platform/TemplateRef.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Sequence.h"
+#include "platform/scene/TemplateRef.h"
 
 #include <vector>
 

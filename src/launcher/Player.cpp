@@ -1,11 +1,11 @@
 #include "launcher/Player.h"
 
-#include "platform/Animator.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/GameObject.h"
-#include "platform/TextLabel.h"
-#include "platform/TrajectoryPredictor.h"
-#include "platform/Transform.h"
+#include "platform/anim/Animator.h"
+#include "platform/render/TextLabel.h"
+#include "platform/render/TrajectoryPredictor.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Transform.h"
 
 namespace dr {
 

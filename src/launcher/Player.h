@@ -2,8 +2,8 @@
 // A character of the chain: hand, disc label, animator, launch point. Turns the
 // launcher's events into animator commands and, for the bonus shot, draws the
 // predicted path of the coins.
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 #include <string>
 

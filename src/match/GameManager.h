@@ -3,10 +3,10 @@
 // pointer routing by state, the turn sequences and the coin exchange finale.
 // One per game scene; reached through GameManager::Instance.
 #include "match/GameStat.h"
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Ref.h"
-#include "platform/Sequence.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Sequence.h"
 
 #include <vector>
 

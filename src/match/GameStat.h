@@ -1,6 +1,6 @@
 #pragma once
 // The match state held in GameManager::currentGameState.
-#include "platform/FieldCodec.h"
+#include "platform/core/EnumNames.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "match/LevelData.h"
 
 #include "course/SpinnerBlock.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/GameObject.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/GameObject.h"
 
 namespace dr {
 

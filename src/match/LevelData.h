@@ -1,9 +1,9 @@
 #pragma once
 // Extra data of a level, on the level template: runner spinner blocks, win
 // particles and the pipe-raise motion.
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Ref.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "match/LevelDetails.h"
 
 #include "launcher/HammerController.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/TextLabel.h"
-#include "platform/Transform.h"
+#include "platform/render/TextLabel.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Transform.h"
 
 namespace dr {
 

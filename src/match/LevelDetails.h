@@ -1,8 +1,8 @@
 #pragma once
 // Description of a level, on the level template: player spots, starting disc
 // count, the coin machine's anchors and the labels of the coin exchange.
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 #pragma once
 // The level loader: reads the level counter, clones the level template, spawns
 // and faces the players and hands the first turn to the match controller.
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Ref.h"
-#include "platform/TemplateRef.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/TemplateRef.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "match/SetPhysicsLayersMatrix.h"
 
-#include "platform/ComponentRegistry.h"
-#include "platform/Physics.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/ComponentRegistry.h"
 
 namespace dr {
 

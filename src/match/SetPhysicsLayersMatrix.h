@@ -1,6 +1,6 @@
 #pragma once
 // Switches off collisions between physics layer 2 and itself when the scene loads.
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 namespace dr {
 

@@ -1,12 +1,12 @@
 #include "presentation/AnimateItem.h"
 
-#include "platform/AnimationCurve.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Random.h"
-#include "platform/Scene.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/Time.h"
-#include "platform/Transform.h"
+#include "platform/anim/AnimationCurve.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
 
 namespace dr {
 

@@ -8,10 +8,10 @@
 // the item is at its target at progress 0.4 and the flight ends at the first
 // resumption (after a physics step) that follows a step computing progress 0.5
 // or more.
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Ref.h"
-#include "platform/Sequence.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Sequence.h"
 
 #include <functional>
 #include <string>

@@ -1,9 +1,9 @@
 #include "presentation/BilboardScript.h"
 
 #include "match/GameManager.h"
-#include "platform/Camera.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Transform.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Transform.h"
 
 namespace dr {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Keeps an object (a text label) facing the way the game camera looks, with no roll.
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 namespace dr {
 

@@ -2,10 +2,10 @@
 
 #include "match/GameManager.h"
 #include "match/LevelDetails.h"
-#include "platform/Animator.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Transform.h"
-#include "platform/VirtualCamera.h"
+#include "platform/anim/Animator.h"
+#include "platform/render/VirtualCamera.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Transform.h"
 
 namespace dr {
 

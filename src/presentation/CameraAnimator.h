@@ -1,8 +1,8 @@
 #pragma once
 // The camera director: switches the camera animator from state to state (each
 // with a 0.1 normalised cross-fade) and carries the tracking transforms.
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 #include "presentation/CameraZoomClass.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "presentation/CameraZoomClass.h"
 
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 namespace dr {
 

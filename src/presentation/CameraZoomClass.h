@@ -1,6 +1,6 @@
 #pragma once
 // Zoom record of the camera director; carried as configuration.
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 #include <string>
 

@@ -5,11 +5,11 @@
 // record's DestroyTime; nothing keeps track of the clones. It also flies
 // currency items to a counter (AnimateItem) and pulses the total-coin counters
 // when one arrives. One per game scene; reached through EffectManager::Instance.
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Ref.h"
-#include "platform/Sequence.h"
-#include "platform/TweenHandle.h"
+#include "platform/anim/TweenHandle.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Sequence.h"
 #include "presentation/Effectclass.h"
 #include "presentation/Effectclass2.h"
 

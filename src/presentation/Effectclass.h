@@ -1,9 +1,9 @@
 #pragma once
 // One kind of effect: which template to clone, under which parent, at which
 // offset from the requested position, and how long the clone lives.
-#include "platform/Math.h"
-#include "platform/Ref.h"
-#include "platform/TemplateRef.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/TemplateRef.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #pragma once
 // An effect kind with several templates, one of which is picked at random per spawn.
-#include "platform/Math.h"
-#include "platform/Ref.h"
-#include "platform/TemplateRef.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/TemplateRef.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "presentation/HapticManager.h"
 
-#include "platform/ComponentRegistry.h"
-#include "platform/Haptics.h"
+#include "platform/input/Haptics.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "presentation/UiManager.h"
 
 namespace dr {

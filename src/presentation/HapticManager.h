@@ -1,7 +1,7 @@
 #pragma once
 // The one front through which the game plays haptic feedback.
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 namespace dr {
 

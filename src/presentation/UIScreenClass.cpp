@@ -1,8 +1,8 @@
 #include "presentation/UIScreenClass.h"
 
-#include "platform/Animator.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/GameObject.h"
+#include "platform/anim/Animator.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/GameObject.h"
 
 namespace dr {
 

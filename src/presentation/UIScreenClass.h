@@ -1,6 +1,6 @@
 #pragma once
 // One screen of the user interface: its object, its animator and its delays.
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
 
 #include <string>
 

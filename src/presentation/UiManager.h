@@ -2,9 +2,9 @@
 // The screen controller: start, play, win, game over and settings screens, the
 // start of play, the end of a level, coin counters, the haptics switch and the
 // restart sequence. One per game scene; reached through UiManager::Instance.
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/Sequence.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Sequence.h"
 #include "presentation/StartButton.h"
 #include "presentation/UIScreenClass.h"
 

@@ -4,10 +4,10 @@
 // primary pointer's events are recorded.
 #include "app/SceneGameView.h"
 
-#include "platform/PointerInput.h"
-#include "platform/ReplayRecorder.h"
-#include "platform/Screen.h"
-#include "platform/Time.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/input/PointerInput.h"
+#include "platform/input/ReplayRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "coinmachine/Coinvalue.h"
 #include "course/CourseFixture.h"
 
-#include "platform/BoxCollider.h"
-#include "platform/Rigidbody.h"
-#include "platform/ScreenText.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/ui/ScreenText.h"
 
 namespace dr::test {
 namespace {

@@ -4,8 +4,8 @@
 #include "coinmachine/Coinvalue.h"
 #include "course/CourseFixture.h"
 
-#include "platform/Random.h"
-#include "platform/Rigidbody.h"
+#include "platform/core/Random.h"
+#include "platform/physics/Rigidbody.h"
 
 #include <cmath>
 #include <cstring>

@@ -9,8 +9,9 @@
 #include "course/ItemWall.h"
 #include "course/SpinnerBlock.h"
 #include "course/TriggerChecker.h"
-#include "platform/Animator.h"
-#include "platform/Rigidbody.h"
+#include "platform/anim/Animator.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Assets.h"
 
 #include <filesystem>
 

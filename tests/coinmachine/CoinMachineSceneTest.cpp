@@ -3,7 +3,8 @@
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/CoinDozerP.h"
 #include "course/CourseFixture.h"
-#include "platform/Rigidbody.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Assets.h"
 
 namespace dr::test {
 namespace {

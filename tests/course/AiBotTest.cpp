@@ -3,8 +3,8 @@
 #include "course/CourseFixture.h"
 #include "course/TriggerChecker.h"
 
-#include "platform/Animator.h"
-#include "platform/Rigidbody.h"
+#include "platform/anim/Animator.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace dr::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "course/ItemWall.h"
 #include "course/WallCreator.h"
 
-#include "platform/ParticleSystem.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace dr::test {
 namespace {

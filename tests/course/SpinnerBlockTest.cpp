@@ -5,7 +5,7 @@
 #include "course/CourseFixture.h"
 #include "course/ItemPartData.h"
 
-#include "platform/TweenAnimation.h"
+#include "platform/anim/TweenAnimation.h"
 
 #include <climits>
 

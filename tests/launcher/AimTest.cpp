@@ -1,10 +1,10 @@
 // Aim input on the real scene: stretch, shake, caps and the bonus aim clamps.
 #include "match/GameSceneFixture.h"
 
-#include "platform/Animator.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/LineRenderer.h"
+#include "platform/anim/Animator.h"
+#include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/scene/GameObject.h"
 
 #include <cmath>
 

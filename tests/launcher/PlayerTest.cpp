@@ -1,14 +1,15 @@
 // The character's animator commands and its bonus preview.
 #include "launcher/Player.h"
-#include "platform/Animator.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/SequenceScheduler.h"
-#include "platform/Template.h"
-#include "platform/TextLabel.h"
-#include "platform/Time.h"
-#include "platform/TrajectoryPredictor.h"
-#include "platform/Transform.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Time.h"
+#include "platform/render/TextLabel.h"
+#include "platform/render/TrajectoryPredictor.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SequenceScheduler.h"
+#include "platform/scene/Template.h"
+#include "platform/scene/Transform.h"
 
 #include <gtest/gtest.h>
 

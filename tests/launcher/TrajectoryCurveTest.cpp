@@ -1,10 +1,10 @@
 // The launcher's two samplers, on a bare launcher object.
 #include "launcher/HammerController.h"
-#include "platform/LineRenderer.h"
-#include "platform/Scene.h"
-#include "platform/SequenceScheduler.h"
-#include "platform/Time.h"
-#include "platform/Transform.h"
+#include "platform/core/Time.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SequenceScheduler.h"
+#include "platform/scene/Transform.h"
 
 #include <gtest/gtest.h>
 

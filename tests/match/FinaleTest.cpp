@@ -1,9 +1,10 @@
 // The coin exchange finale and the parabola of the coin hop.
 #include "match/GameSceneFixture.h"
 
-#include "platform/GameObject.h"
-#include "platform/TextLabel.h"
-#include "platform/VirtualCamera.h"
+#include "platform/render/TextLabel.h"
+#include "platform/render/VirtualCamera.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/GameObject.h"
 
 #include <cmath>
 #include <limits>

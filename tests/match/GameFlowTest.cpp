@@ -2,10 +2,11 @@
 // turn timing and the end of a level.
 #include "match/GameSceneFixture.h"
 
-#include "platform/Animator.h"
-#include "platform/GameObject.h"
-#include "platform/ScreenText.h"
-#include "platform/TextLabel.h"
+#include "platform/anim/Animator.h"
+#include "platform/render/TextLabel.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/ScreenText.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "CoreTestComponents.h"
+#include "platform/CoreTestComponents.h"
 
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 namespace dr::test {
 std::vector<std::string>& Journal() {

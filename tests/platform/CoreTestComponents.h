@@ -1,7 +1,7 @@
 #pragma once
 // Small recording components for the core tests.
-#include "platform/Component.h"
-#include "platform/Sequence.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Sequence.h"
 
 #include <string>
 #include <vector>

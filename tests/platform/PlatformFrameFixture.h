@@ -1,11 +1,11 @@
 #pragma once
 // A scene with tweens installed, frames of a fixed length and captured error lines.
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/Screen.h"
-#include "platform/Time.h"
-#include "platform/Transform.h"
-#include "platform/TweenManager.h"
+#include "platform/anim/TweenManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
 
 #include <gtest/gtest.h>
 

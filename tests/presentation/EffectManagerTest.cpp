@@ -3,7 +3,7 @@
 #include "course/CourseFixture.h"
 #include "presentation/AnimateItem.h"
 
-#include "platform/ScreenText.h"
+#include "platform/ui/ScreenText.h"
 
 namespace dr::test {
 namespace {

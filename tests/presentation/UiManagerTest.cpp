@@ -1,10 +1,10 @@
 // Screens, settings, counters and restart of the screen controller.
 #include "match/GameSceneFixture.h"
 
-#include "platform/Animator.h"
-#include "platform/GameObject.h"
-#include "platform/ScreenImage.h"
-#include "platform/ScreenText.h"
+#include "platform/anim/Animator.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/ScreenImage.h"
+#include "platform/ui/ScreenText.h"
 
 using namespace dr;
 using dr::test::GameSceneTest;

@@ -29,8 +29,8 @@
 // Sprites named by images are resolved once per name through the renderer
 // given to AttachRenderer (the built-in SpriteLibrary images); unknown names,
 // or no renderer, draw the flat colour.
-#include "platform/Rect.h"
-#include "platform/render/RenderFrame.h"
+#include "platform/core/Rect.h"
+#include "platform/render/gl/RenderFrame.h"
 
 #include <string>
 #include <unordered_map>

@@ -1,0 +1,34 @@
+#pragma once
+// Scene-level physics queries and settings for game code.
+#include "platform/core/Math.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace dr {
+
+class Collider;
+class Transform;
+
+struct RaycastHit {
+    Vec3 point{0, 0, 0};
+    Vec3 normal{0, 0, 0};
+    float distance = 0;
+    Collider* collider = nullptr;
+    Transform* transform = nullptr;
+};
+
+class Physics {
+  public:
+    static constexpr uint32_t kAllLayers = 0xffffffffu;
+    /// Nearest hit along the ray on the layers of layerMask (bit n = layer n).
+    static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
+                        float maxDistance = std::numeric_limits<float>::infinity(), uint32_t layerMask = kAllLayers,
+                        bool hitTriggers = true);
+    static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    static bool GetIgnoreLayerCollision(int layerA, int layerB);
+    static Vec3 Gravity();
+    static void SetGravity(const Vec3& g);
+};
+
+} // namespace dr

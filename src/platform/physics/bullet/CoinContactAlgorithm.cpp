@@ -1,0 +1,378 @@
+#include "platform/physics/bullet/CoinContactAlgorithm.h"
+
+#include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
+#include <BulletCollision/CollisionDispatch/btCollisionConfiguration.h>
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCylinderShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+
+#include <algorithm>
+#include <new>
+
+namespace dr::physics {
+
+// The dispatcher's pool hands out blocks sized for the largest built-in
+// algorithm; ours must fit in one.
+static_assert(sizeof(CoinContactAlgorithm) <= sizeof(btConvexConvexAlgorithm));
+
+namespace {
+
+// Axes within about 11 degrees count as parallel (stacked or side by side);
+// a coin axis within that of a box face's plane stands on its rim.
+constexpr btScalar kParallelCos = btScalar(0.98);
+constexpr btScalar kEdgeSin = btScalar(0.05);
+
+struct Cylinder {
+    btVector3 center, axis, u, v; // u, v: across the axis
+    btScalar half = 0, radius = 0;
+};
+
+Cylinder CylinderOf(const btCollisionObjectWrapper* w) {
+    const auto* shape = static_cast<const btCylinderShape*>(w->getCollisionShape());
+    const btTransform& t = w->getWorldTransform();
+    const int up = shape->getUpAxis();
+    Cylinder c;
+    c.center = t.getOrigin();
+    c.axis = t.getBasis().getColumn(up);
+    c.u = t.getBasis().getColumn((up + 1) % 3);
+    c.v = t.getBasis().getColumn((up + 2) % 3);
+    c.half = shape->getHalfExtentsWithMargin()[up];
+    c.radius = shape->getRadius();
+    return c;
+}
+
+btScalar Sign(btScalar x) { return x >= 0 ? btScalar(1) : btScalar(-1); }
+
+/// Half the extent of the cylinder along the unit direction n.
+btScalar Extent(const Cylinder& c, const btVector3& n) {
+    const btScalar along = c.axis.dot(n);
+    return c.half * btFabs(along) + c.radius * btSqrt(std::max(btScalar(0), 1 - along * along));
+}
+
+/// A contact between a first and a second shape: normal from the first toward
+/// the second, point on the second's surface, signed distance (negative when
+/// they overlap).
+struct Contact {
+    btVector3 normal, point;
+    btScalar depth;
+};
+
+struct Contacts {
+    Contact items[4];
+    int count = 0;
+    void Add(const btVector3& n, const btVector3& p, btScalar d) {
+        if (count < 4) items[count++] = {n, p, d};
+    }
+    /// The same contacts seen from the second shape.
+    void Flip() {
+        for (int i = 0; i < count; ++i) {
+            Contact& c = items[i];
+            c.point -= c.normal * c.depth;
+            c.normal = -c.normal;
+        }
+    }
+};
+
+enum class Outcome { Apart, Points, General };
+
+/// Face of `ref` (toward `inc`, along n) against the facing face of `inc`.
+/// Points on `inc`, normal n from `ref` toward `inc`.
+Outcome FaceOnFace(const Cylinder& ref, const Cylinder& inc, const btVector3& n, Contacts& out) {
+    const btVector3 faceRef = ref.center + n * ref.half;
+    const btScalar facing = Sign(inc.axis.dot(n));
+    const btVector3 faceInc = inc.center - inc.axis * (inc.half * facing);
+    const btScalar slope = inc.axis.dot(n);
+    // A point on ref's face carried along n onto inc's face plane.
+    auto ontoInc = [&](const btVector3& p) {
+        const btScalar t = (faceInc - p).dot(inc.axis) / slope;
+        out.Add(n, p + n * t, t);
+    };
+    auto ofInc = [&](const btVector3& p) { out.Add(n, p, (p - faceRef).dot(n)); };
+
+    const btVector3 offset3 = faceInc - faceRef;
+    const btVector3 offset = offset3 - n * offset3.dot(n);
+    const btScalar dist = offset.length();
+    if (dist + inc.radius <= ref.radius) {
+        for (const btVector3& d : {inc.u, inc.v, -inc.u, -inc.v}) ofInc(faceInc + d * inc.radius);
+        return Outcome::Points;
+    }
+    if (dist + ref.radius <= inc.radius) {
+        // ref's face lies inside inc's: its rim, at ref's own fixed points.
+        for (const btVector3& d : {ref.u, ref.v, -ref.u, -ref.v}) ontoInc(faceRef + d * ref.radius);
+        return Outcome::Points;
+    }
+    if (dist >= ref.radius + inc.radius || dist < btScalar(1e-6))
+        return Outcome::General; // rim past rim: a corner contact
+    // The lens where the two discs overlap: its two tips and the two rim
+    // points on the line between the centers.
+    const btVector3 e = offset / dist;
+    const btVector3 w = n.cross(e);
+    const btScalar x = (dist * dist + ref.radius * ref.radius - inc.radius * inc.radius) / (2 * dist);
+    const btScalar y2 = ref.radius * ref.radius - x * x;
+    ontoInc(faceRef + e * ref.radius);
+    btVector3 back = -(offset - inc.axis * offset.dot(inc.axis));
+    back.normalize();
+    ofInc(faceInc + back * inc.radius);
+    if (y2 > 0) {
+        const btScalar y = btSqrt(y2);
+        ontoInc(faceRef + e * x + w * y);
+        ontoInc(faceRef + e * x - w * y);
+    }
+    return Outcome::Points;
+}
+
+/// Side of `a` against the side of `b`, n across a's axis from a toward b.
+Outcome SideBySide(const Cylinder& a, const Cylinder& b, const btVector3& n, Contacts& out) {
+    btVector3 m = -n - b.axis * (-n).dot(b.axis);
+    if (m.length2() < btScalar(1e-8)) return Outcome::General;
+    m.normalize();
+    const btVector3 base = b.center + m * b.radius; // b's side line: base + s * b.axis
+    const btScalar k = b.axis.dot(a.axis);
+    const btScalar t0 = (base - a.center).dot(a.axis);
+    const btScalar e0 = t0 - k * b.half, e1 = t0 + k * b.half;
+    const btScalar lo = std::max(-a.half, std::min(e0, e1));
+    const btScalar hi = std::min(a.half, std::max(e0, e1));
+    if (lo > hi) return Outcome::General; // the ends only: a corner contact
+    auto at = [&](btScalar t) {
+        const btVector3 q = base + b.axis * ((t - t0) / k);
+        out.Add(n, q, (q - a.center).dot(n) - a.radius);
+    };
+    at(lo);
+    if (hi - lo > btScalar(1e-3)) at(hi);
+    return Outcome::Points;
+}
+
+Outcome CoinOnCoin(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, btScalar reach,
+                   Contacts& out) {
+    const Cylinder p = CylinderOf(w0), q = CylinderOf(w1);
+    if (btFabs(p.axis.dot(q.axis)) < kParallelCos) return Outcome::General;
+    const btVector3 d = q.center - p.center;
+    // Separating axis test over both axes and the direction across p's axis;
+    // for parallel cylinders these are the only faces of their difference.
+    const btVector3 np = p.axis * Sign(d.dot(p.axis));
+    const btScalar sepP = d.dot(np) - p.half - Extent(q, np);
+    const btVector3 nq = q.axis * Sign(d.dot(q.axis));
+    const btScalar sepQ = d.dot(nq) - q.half - Extent(p, nq);
+    const btVector3 across = d - p.axis * d.dot(p.axis);
+    const btScalar len = across.length();
+    btScalar sepR = -BT_LARGE_FLOAT;
+    btVector3 nr(0, 0, 0);
+    if (len > btScalar(1e-6)) {
+        nr = across / len;
+        sepR = d.dot(nr) - p.radius - Extent(q, nr);
+    }
+    const btScalar best = std::max({sepP, sepQ, sepR});
+    if (best > reach) return Outcome::Apart;
+    if (best == sepR) return SideBySide(p, q, nr, out);
+    if (best == sepP) return FaceOnFace(p, q, np, out);
+    const Outcome r = FaceOnFace(q, p, -nq, out);
+    out.Flip();
+    return r;
+}
+
+/// A coin against a box; normal from the box toward the coin, points on the coin.
+Outcome CoinOnBox(const btCollisionObjectWrapper* boxWrap, const btCollisionObjectWrapper* coinWrap, btScalar reach,
+                  Contacts& out) {
+    const auto* box = static_cast<const btBoxShape*>(boxWrap->getCollisionShape());
+    const btTransform& bt = boxWrap->getWorldTransform();
+    const btMatrix3x3& basis = bt.getBasis();
+    const btVector3 half = box->getHalfExtentsWithMargin();
+    const Cylinder wc = CylinderOf(coinWrap);
+    // The coin in the box's frame.
+    Cylinder c = wc;
+    c.center = bt.invXform(wc.center);
+    c.axis = wc.axis * basis;
+    c.u = wc.u * basis;
+    c.v = wc.v * basis;
+
+    int face = 0;
+    btScalar best = -BT_LARGE_FLOAT;
+    for (int k = 0; k < 3; ++k) {
+        btVector3 n(0, 0, 0);
+        n[k] = 1;
+        const btScalar sep = btFabs(c.center[k]) - half[k] - Extent(c, n);
+        if (sep > best) {
+            best = sep;
+            face = k;
+        }
+    }
+    const btScalar sepAxis =
+        btFabs(c.center.dot(c.axis)) - c.half -
+        (half.x() * btFabs(c.axis.x()) + half.y() * btFabs(c.axis.y()) + half.z() * btFabs(c.axis.z()));
+    if (std::max(best, sepAxis) > reach) return Outcome::Apart;
+    if (sepAxis > best) return Outcome::General; // the coin's face on a box edge or corner
+    const btScalar side = Sign(c.center[face]);
+    btVector3 n(0, 0, 0);
+    n[face] = side;
+    const int j0 = (face + 1) % 3, j1 = (face + 2) % 3;
+    btVector3 local[4];
+    int count = 0;
+    const btScalar along = c.axis.dot(n);
+    if (btFabs(along) >= kParallelCos) {
+        const btVector3 f = c.center - c.axis * (c.half * Sign(along));
+        for (const btVector3& d : {c.u, c.v, -c.u, -c.v}) local[count++] = f + d * c.radius;
+    } else if (btFabs(along) <= kEdgeSin) {
+        btVector3 m = -n - c.axis * (-n).dot(c.axis);
+        m.normalize();
+        local[count++] = c.center + m * c.radius + c.axis * c.half;
+        local[count++] = c.center + m * c.radius - c.axis * c.half;
+    } else {
+        return Outcome::General; // leaning: a single point on the rim
+    }
+    for (int i = 0; i < count; ++i)
+        if (btFabs(local[i][j0]) > half[j0] || btFabs(local[i][j1]) > half[j1])
+            return Outcome::General; // over the face's edge
+    const btVector3 wn = basis * n;
+    for (int i = 0; i < count; ++i) out.Add(wn, bt(local[i]), local[i][face] * side - half[face]);
+    return Outcome::Points;
+}
+
+Outcome Generate(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, btScalar reach,
+                 Contacts& out) {
+    const int t0 = w0->getCollisionShape()->getShapeType();
+    const int t1 = w1->getCollisionShape()->getShapeType();
+    if (t0 == CYLINDER_SHAPE_PROXYTYPE && t1 == CYLINDER_SHAPE_PROXYTYPE) return CoinOnCoin(w0, w1, reach, out);
+    if (t0 == BOX_SHAPE_PROXYTYPE && t1 == CYLINDER_SHAPE_PROXYTYPE) return CoinOnBox(w0, w1, reach, out);
+    if (t0 == CYLINDER_SHAPE_PROXYTYPE && t1 == BOX_SHAPE_PROXYTYPE) {
+        const Outcome r = CoinOnBox(w1, w0, reach, out);
+        out.Flip();
+        return r;
+    }
+    return Outcome::General;
+}
+
+struct KeptImpulse {
+    btVector3 localA;
+    btScalar normal, lateral1, lateral2, prevRhs;
+    int lifeTime;
+};
+
+} // namespace
+
+btCollisionAlgorithm* CoinContactAlgorithm::CreateFunc::CreateCollisionAlgorithm(
+    btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper*, const btCollisionObjectWrapper*) {
+    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(CoinContactAlgorithm));
+    return new (mem) CoinContactAlgorithm(ci, m_configuration);
+}
+
+void CoinContactAlgorithm::Register(btCollisionDispatcher& dispatcher, CreateFunc& func) {
+    dispatcher.registerCollisionCreateFunc(CYLINDER_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE, &func);
+    dispatcher.registerCollisionCreateFunc(CYLINDER_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &func);
+    dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE, &func);
+}
+
+CoinContactAlgorithm::CoinContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
+                                           btCollisionConfiguration* configuration)
+    : btActivatingCollisionAlgorithm(ci), m_configuration(configuration) {}
+
+CoinContactAlgorithm::~CoinContactAlgorithm() {
+    if (m_general) {
+        m_general->~btCollisionAlgorithm();
+        m_dispatcher->freeCollisionAlgorithm(m_general);
+    }
+    if (m_manifold) m_dispatcher->releaseManifold(m_manifold);
+}
+
+btCollisionAlgorithm* CoinContactAlgorithm::General(const btCollisionObjectWrapper* body0,
+                                                    const btCollisionObjectWrapper* body1) {
+    if (!m_general) {
+        btCollisionAlgorithmConstructionInfo ci(m_dispatcher, 0);
+        ci.m_manifold = m_manifold;
+        btCollisionAlgorithmCreateFunc* func = m_configuration->getCollisionAlgorithmCreateFunc(
+            body0->getCollisionShape()->getShapeType(), body1->getCollisionShape()->getShapeType());
+        m_general = func->CreateCollisionAlgorithm(ci, body0, body1);
+    }
+    return m_general;
+}
+
+void CoinContactAlgorithm::processCollision(const btCollisionObjectWrapper* body0,
+                                            const btCollisionObjectWrapper* body1, const btDispatcherInfo& info,
+                                            btManifoldResult* result) {
+    if (!m_manifold)
+        m_manifold = m_dispatcher->getNewManifold(body0->getCollisionObject(), body1->getCollisionObject());
+    result->setPersistentManifold(m_manifold);
+
+    Contacts contacts;
+    const Outcome outcome = Generate(body0, body1, m_manifold->getContactBreakingThreshold(), contacts);
+    if (outcome == Outcome::Apart) {
+        if (m_manifold->getNumContacts() > 0) m_manifold->clearManifold();
+        return;
+    }
+    if (outcome == Outcome::General) {
+        General(body0, body1)->processCollision(body0, body1, info, result);
+        result->refreshContactPoints();
+        return;
+    }
+    // A fresh set of points, each taking over the impulses of the old point it
+    // continues (as the manifold's own cache matching does), so the solver
+    // keeps warm starting.
+    KeptImpulse kept[4];
+    const int keptCount = m_manifold->getNumContacts();
+    for (int i = 0; i < keptCount; ++i) {
+        const btManifoldPoint& pt = m_manifold->getContactPoint(i);
+        kept[i] = {pt.m_localPointA, pt.m_appliedImpulse, pt.m_appliedImpulseLateral1, pt.m_appliedImpulseLateral2,
+                   pt.m_prevRHS,     pt.getLifeTime()};
+    }
+    if (keptCount > 0) m_manifold->clearManifold();
+    for (int i = 0; i < contacts.count; ++i) {
+        // Bullet's convention: normal on body 1 pointing at body 0, point on body 1.
+        const Contact& c = contacts.items[i];
+        result->addContactPoint(-c.normal, c.point, c.depth);
+    }
+    const bool coinOnCoin = body0->getCollisionShape()->getShapeType() == CYLINDER_SHAPE_PROXYTYPE &&
+                            body1->getCollisionShape()->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
+    if (contacts.count >= 3 || coinOnCoin) {
+        // Face on face, friction at points spread over the face already holds
+        // against rolling and spinning; between parallel coins side by side
+        // there is no rolling to stop. The extra resistance rows would only
+        // cost solver time. (A coin standing on its rim on a box keeps them:
+        // that is what stops it rolling.)
+        for (int i = 0; i < m_manifold->getNumContacts(); ++i) {
+            btManifoldPoint& pt = m_manifold->getContactPoint(i);
+            pt.m_combinedRollingFriction = 0;
+            pt.m_combinedSpinningFriction = 0;
+        }
+    }
+    if (keptCount == 0) return;
+    const btScalar reach2 = m_manifold->getContactBreakingThreshold() * m_manifold->getContactBreakingThreshold();
+    for (int i = 0; i < m_manifold->getNumContacts(); ++i) {
+        btManifoldPoint& pt = m_manifold->getContactPoint(i);
+        int nearest = -1;
+        btScalar nearest2 = reach2;
+        for (int k = 0; k < keptCount; ++k) {
+            const btScalar d2 = (kept[k].localA - pt.m_localPointA).length2();
+            if (d2 < nearest2) {
+                nearest2 = d2;
+                nearest = k;
+            }
+        }
+        if (nearest < 0) continue;
+        pt.m_appliedImpulse = kept[nearest].normal;
+        pt.m_appliedImpulseLateral1 = kept[nearest].lateral1;
+        pt.m_appliedImpulseLateral2 = kept[nearest].lateral2;
+        pt.m_prevRHS = kept[nearest].prevRhs;
+        pt.m_lifeTime = kept[nearest].lifeTime + 1;
+    }
+}
+
+btScalar CoinContactAlgorithm::calculateTimeOfImpact(btCollisionObject* body0, btCollisionObject* body1,
+                                                     const btDispatcherInfo& info, btManifoldResult* result) {
+    if (!m_general) {
+        const btCollisionObjectWrapper w0(nullptr, body0->getCollisionShape(), body0, body0->getWorldTransform(), -1,
+                                          -1);
+        const btCollisionObjectWrapper w1(nullptr, body1->getCollisionShape(), body1, body1->getWorldTransform(), -1,
+                                          -1);
+        General(&w0, &w1);
+    }
+    return m_general->calculateTimeOfImpact(body0, body1, info, result);
+}
+
+void CoinContactAlgorithm::getAllContactManifolds(btManifoldArray& manifolds) {
+    if (m_manifold) manifolds.push_back(m_manifold);
+}
+
+} // namespace dr::physics

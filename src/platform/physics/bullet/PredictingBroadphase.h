@@ -1,0 +1,48 @@
+#pragma once
+// The dynamic-tree broadphase of a PhysicsWorld, with motion prediction for
+// kinematic bodies. A kinematic body moved through its pose every step (a
+// disc flying through gates, the pusher) would leave its slightly enlarged
+// tree volume nearly every step and be re-inserted into the tree each time.
+// Here its volume reaches ahead along its last motion by a few steps' worth,
+// so it is re-inserted only every few steps. Dynamic and static bodies keep
+// the plain behaviour. The volumes are only a pre-filter: the dispatcher tests
+// the exact bounds before any narrow-phase work.
+//
+// New pairs are found when a volume is re-inserted, by one query of the trees
+// with that volume. A body that stays inside its volume (a coin rocking in
+// the pile, a kinematic body between re-insertions) costs no tree work at
+// all; the engine's deferred mode instead matched every volume of the moving
+// set against both trees on every step.
+#include "platform/physics/bullet/BatchPairCache.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+#include <unordered_set>
+
+namespace dr::physics {
+
+class PredictingBroadphase : public btDbvtBroadphase {
+  public:
+    /// Steps of the last motion a kinematic body's volume reaches ahead.
+    static constexpr float kStepsAhead = 4;
+
+    explicit PredictingBroadphase(BatchPairCache* pairCache);
+
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+
+    /// A new proxy finds its pairs at the next pair update, not at once: a
+    /// volley created and destroyed again before any step (or added and
+    /// taken out again in one batch) costs no tree queries at all.
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int collisionFilterGroup, int collisionFilterMask,
+                                   btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+
+  private:
+    BatchPairCache* m_pairs;
+    std::unordered_set<btBroadphaseProxy*> m_newProxies;
+};
+
+} // namespace dr::physics

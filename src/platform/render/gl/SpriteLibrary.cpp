@@ -1,0 +1,116 @@
+#include "platform/render/gl/SpriteLibrary.h"
+
+#include "platform/core/Math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace dr {
+
+namespace {
+
+// Coverage of a signed distance (negative inside) in pixels, one pixel of
+// anti-aliasing.
+float Coverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
+
+float CircleDistance(Vec2 p, Vec2 centre, float radius) { return glm::length(p - centre) - radius; }
+
+float RoundedBoxDistance(Vec2 p, Vec2 centre, Vec2 half, float radius) {
+    const Vec2 q = glm::abs(p - centre) - half + Vec2{radius};
+    return glm::length(glm::max(q, Vec2{0})) + std::min(std::max(q.x, q.y), 0.0f) - radius;
+}
+
+float SegmentDistance(Vec2 p, Vec2 a, Vec2 b, float halfWidth) {
+    const Vec2 pa = p - a, ba = b - a;
+    const float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
+    return glm::length(pa - ba * h) - halfWidth;
+}
+
+struct Canvas {
+    int width, height;
+    std::vector<Vec4> px;
+    Canvas(int w, int h) : width(w), height(h), px(static_cast<std::size_t>(w * h), Vec4{1, 1, 1, 0}) {}
+    // Paints colour over the pixels where the distance is negative ("over" blend).
+    void Paint(const std::function<float(Vec2)>& distance, Vec4 colour) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const float a =
+                    Coverage(distance(Vec2{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f})) * colour.w;
+                if (a <= 0) continue;
+                Vec4& d = px[static_cast<std::size_t>(y * width + x)];
+                const float outA = a + d.w * (1 - a);
+                const Vec3 rgb = (Vec3(colour) * a + Vec3(d) * d.w * (1 - a)) / std::max(outA, 1e-6f);
+                d = Vec4{rgb, outA};
+            }
+    }
+    void Write(std::vector<std::uint8_t>& rgba, int& outWidth, int& outHeight) const {
+        outWidth = width;
+        outHeight = height;
+        rgba.resize(px.size() * 4);
+        for (std::size_t i = 0; i < px.size(); ++i)
+            for (int c = 0; c < 4; ++c)
+                rgba[i * 4 + static_cast<std::size_t>(c)] =
+                    static_cast<std::uint8_t>(std::lround(std::clamp(px[i][c], 0.0f, 1.0f) * 255.0f));
+    }
+};
+
+void Haptic(Canvas& c, bool on) {
+    const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+    c.Paint(
+        [&](Vec2 p) {
+            return RoundedBoxDistance(p, {w / 2, h / 2}, {w / 2 - 1, h / 2 - 1}, h * 0.25f);
+        },
+        {1, 1, 1, 1});
+    const Vec4 ink{0.12f, 0.14f, 0.2f, 1};
+    const Vec2 phone{h * 0.62f, h / 2};
+    // The phone: an outlined rounded body with a screen.
+    c.Paint([&](Vec2 p) { return RoundedBoxDistance(p, phone, {h * 0.14f, h * 0.27f}, h * 0.05f); }, ink);
+    c.Paint([&](Vec2 p) { return RoundedBoxDistance(p, phone, {h * 0.09f, h * 0.2f}, h * 0.02f); }, {1, 1, 1, 1});
+    if (on) {
+        for (float side : {-1.0f, 1.0f})
+            for (int k = 0; k < 2; ++k) {
+                const float x = phone.x + side * h * (0.24f + 0.1f * static_cast<float>(k));
+                c.Paint([&](Vec2 p) { return SegmentDistance(p, {x, h * 0.36f}, {x, h * 0.64f}, h * 0.025f); }, ink);
+            }
+    } else {
+        c.Paint(
+            [&](Vec2 p) {
+                return SegmentDistance(p, phone + Vec2{-h * 0.3f, h * 0.3f}, phone + Vec2{h * 0.3f, -h * 0.3f},
+                                       h * 0.04f);
+            },
+            {0.85f, 0.15f, 0.12f, 1});
+    }
+}
+
+} // namespace
+
+const std::vector<std::string>& SpriteLibrary::Names() {
+    static const std::vector<std::string> names{"circle", "coin", "haptic_on", "haptic_off"};
+    return names;
+}
+
+bool SpriteLibrary::Make(const std::string& name, std::vector<std::uint8_t>& rgba, int& width, int& height) {
+    if (name == "circle") {
+        Canvas c(64, 64);
+        c.Paint([](Vec2 p) { return CircleDistance(p, {32, 32}, 31); }, {1, 1, 1, 1});
+        c.Write(rgba, width, height);
+    } else if (name == "coin") {
+        Canvas c(96, 96);
+        const Vec2 m{48, 48};
+        c.Paint([&](Vec2 p) { return CircleDistance(p, m, 46); }, {0.78f, 0.52f, 0.08f, 1});
+        c.Paint([&](Vec2 p) { return CircleDistance(p, m, 40); }, {1.0f, 0.84f, 0.22f, 1});
+        c.Paint([&](Vec2 p) { return std::abs(CircleDistance(p, m, 30)) - 2.5f; }, {0.85f, 0.6f, 0.1f, 1});
+        c.Paint([&](Vec2 p) { return CircleDistance(p + Vec2{6, -6}, m, 12); }, {1.0f, 0.95f, 0.6f, 0.8f});
+        c.Write(rgba, width, height);
+    } else if (name == "haptic_on" || name == "haptic_off") {
+        Canvas c(168, 64);
+        Haptic(c, name == "haptic_on");
+        c.Write(rgba, width, height);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace dr

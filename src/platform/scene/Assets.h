@@ -1,0 +1,29 @@
+#pragma once
+// Loading of templates and scenes by asset path, with a cache.
+#include <memory>
+#include <string>
+
+namespace dr {
+
+class Template;
+
+/// Asset access by path under the assets folder ("LevelsPrefab/Level3" is
+/// assets/LevelsPrefab/Level3.json). Loaded templates are cached.
+class Assets {
+  public:
+    static void SetRoot(const std::string& dir);
+    static const std::string& Root();
+    /// Null (and one error line) when the asset is missing or broken.
+    static std::shared_ptr<const Template> LoadTemplate(const std::string& assetPath);
+    /// Quietly null when the file does not exist (one error line only for broken files).
+    static std::shared_ptr<const Template> TryLoadTemplate(const std::string& assetPath);
+    /// Loads a template from a file path (not cached).
+    static std::shared_ptr<const Template> LoadTemplateFile(const std::string& file);
+    /// Registers a template under an asset path (tests; --level-file).
+    static void Override(const std::string& assetPath, std::shared_ptr<const Template> t);
+    static bool Exists(const std::string& assetPath);
+    static std::shared_ptr<const Template> LoadScene(const std::string& assetPath);
+    static void ClearCache();
+};
+
+} // namespace dr

@@ -1,0 +1,331 @@
+#include "platform/store/PrefStore.h"
+
+#include "platform/core/Log.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+namespace dr {
+namespace {
+
+using Value = std::variant<int, std::string>;
+
+constexpr int kBusyTimeoutMs = 250;
+
+int WrapToInt32(sqlite3_int64 v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
+/// The column's value as one of the two kinds, or nothing for other types.
+std::optional<Value> ColumnValue(sqlite3_stmt* stmt, int col) {
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER:
+        return Value{WrapToInt32(sqlite3_column_int64(stmt, col))};
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        const int bytes = sqlite3_column_bytes(stmt, col);
+        return Value{std::string(text ? text : "", static_cast<size_t>(bytes))};
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string ColumnKey(sqlite3_stmt* stmt, int col) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+}
+
+void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+    sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+/// Resets a statement when a step sequence ends, however it ends.
+/// Holds the statement slot, not the statement: a failure inside the scope
+/// closes the store, finalizes the statement and empties the slot.
+struct StatementReset {
+    sqlite3_stmt*& stmt;
+    ~StatementReset() {
+        if (!stmt) return;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+/// `file:` URI of a path, with the characters URIs reserve escaped.
+std::string FileUri(const std::string& path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri;
+}
+
+nlohmann::json ToJson(const Value& v) {
+    if (const int* i = std::get_if<int>(&v)) return *i;
+    return std::get<std::string>(v);
+}
+
+} // namespace
+
+struct PrefStore::Impl {
+    std::string path;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* get = nullptr;
+    sqlite3_stmt* put = nullptr;
+    sqlite3_stmt* del = nullptr;
+    sqlite3_stmt* all = nullptr;
+    bool reported = false;
+    int transactionDepth = 0;
+    bool loaded = false; ///< the file's values were read in full at open
+    std::map<std::string, Value> memory;
+
+    ~Impl() { CloseDb(); }
+
+    void CloseDb() {
+        for (sqlite3_stmt** s : {&get, &put, &del, &all}) {
+            sqlite3_finalize(*s);
+            *s = nullptr;
+        }
+        // An open transaction is rolled back by the close: all or none.
+        if (db) sqlite3_close_v2(db);
+        db = nullptr;
+    }
+
+    /// Reports the first failure of this store, then drops the file for the
+    /// rest of the session.
+    void Fail(const std::string& what) {
+        if (!reported) {
+            reported = true;
+            const std::string reason = db ? sqlite3_errmsg(db) : "no connection";
+            Log::EngineError("Preference store " + path + ": " + what + " (" + reason +
+                             "); preferences are kept in memory only for this session");
+        }
+        CloseDb();
+    }
+
+    bool Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    bool Prepare(const char* sql, sqlite3_stmt** stmt) {
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK;
+    }
+
+    /// Reads every row of `stmt` (key, value) into `out`. False on a read error.
+    bool ReadAll(sqlite3_stmt*& stmt, std::map<std::string, Value>& out) {
+        StatementReset reset{stmt};
+        out.clear();
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) return true;
+            if (rc != SQLITE_ROW) return false;
+            if (auto v = ColumnValue(stmt, 1)) out[ColumnKey(stmt, 0)] = std::move(*v);
+        }
+    }
+
+    /// Opens the file and loads it. Touches nothing in the file before the file
+    /// has been read in full; returns the failure text, empty on success.
+    std::string OpenDb() {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) return "cannot open the file";
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+        // Reading the schema checks the header: "file is not a database" ends here.
+        sqlite3_stmt* probe = nullptr;
+        if (!Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", &probe))
+            return "cannot read the file";
+        const bool readable = sqlite3_step(probe) == SQLITE_ROW;
+        const int tables = readable ? sqlite3_column_int(probe, 0) : 0;
+        sqlite3_finalize(probe);
+        if (!readable) return "cannot read the file";
+
+        if (tables == 1) {
+            if (!Prepare("SELECT key, value FROM prefs", &all)) return "the file holds an unknown table layout";
+            if (!ReadAll(all, memory)) return "cannot read the stored values";
+            loaded = true;
+        } else {
+            if (!Exec("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID"))
+                return "cannot create the store";
+            if (!Prepare("SELECT key, value FROM prefs", &all)) return "cannot read the store";
+            loaded = true;
+        }
+        // Both settings outlive a failure silently: a file system without
+        // shared memory keeps the rollback journal, which is still durable.
+        Exec("PRAGMA journal_mode = WAL");
+        if (!Exec("PRAGMA synchronous = FULL")) return "cannot configure the store";
+
+        if (!Prepare("SELECT value FROM prefs WHERE key = ?1", &get) ||
+            !Prepare("INSERT INTO prefs (key, value) VALUES (?1, ?2) "
+                     "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                     &put) ||
+            !Prepare("DELETE FROM prefs WHERE key = ?1", &del))
+            return "cannot prepare the store's statements";
+        // Taking the write lock finds a file that reads but cannot be written.
+        if (!Exec("BEGIN IMMEDIATE") || !Exec("ROLLBACK")) return "cannot write the file";
+        return {};
+    }
+
+    /// After a failed open: reads what the file holds without writing anything
+    /// (no journal, no lock files), so a store in a read-only folder still
+    /// starts from the stored values.
+    void Salvage() {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) return;
+        sqlite3* ro = nullptr;
+        const std::string uri = FileUri(path) + "?mode=ro&immutable=1";
+        if (sqlite3_open_v2(uri.c_str(), &ro, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(ro, "SELECT key, value FROM prefs", -1, &stmt, nullptr) == SQLITE_OK) {
+                std::map<std::string, Value> values;
+                if (ReadAll(stmt, values)) memory = std::move(values);
+            }
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close_v2(ro);
+    }
+
+    void Write(const std::string& key, const Value& value) {
+        memory[key] = value;
+        if (!db) return;
+        StatementReset reset{put};
+        BindText(put, 1, key);
+        if (const int* i = std::get_if<int>(&value))
+            sqlite3_bind_int(put, 2, *i);
+        else
+            BindText(put, 2, std::get<std::string>(value));
+        if (sqlite3_step(put) != SQLITE_DONE) Fail("cannot store \"" + key + "\"");
+    }
+
+    /// The stored value of `key`: from the file while it is healthy (the
+    /// memory copy follows it), else from memory.
+    std::optional<Value> Read(const std::string& key) {
+        if (db) {
+            StatementReset reset{get};
+            BindText(get, 1, key);
+            const int rc = sqlite3_step(get);
+            if (rc == SQLITE_ROW) {
+                auto v = ColumnValue(get, 0);
+                if (v)
+                    memory[key] = *v;
+                else
+                    memory.erase(key);
+                return v;
+            }
+            if (rc == SQLITE_DONE) {
+                memory.erase(key);
+                return std::nullopt;
+            }
+            Fail("cannot read \"" + key + "\"");
+        }
+        auto it = memory.find(key);
+        if (it == memory.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+PrefStore::PrefStore() : m_impl(std::make_unique<Impl>()) {}
+PrefStore::~PrefStore() = default;
+
+bool PrefStore::Open(const std::string& dataDir) {
+    Impl& s = *m_impl;
+    s.CloseDb();
+    s.memory.clear();
+    s.reported = false;
+    s.loaded = false;
+    s.transactionDepth = 0;
+    s.path = (std::filesystem::path(dataDir) / "prefs.sqlite").string();
+    if (dataDir.empty()) {
+        s.Fail("no data directory");
+        return false;
+    }
+    const std::string failure = s.OpenDb();
+    if (failure.empty()) return true;
+    s.Fail(failure);
+    if (!s.loaded) {
+        s.memory.clear();
+        s.Salvage();
+    }
+    return false;
+}
+
+void PrefStore::Close() { m_impl->CloseDb(); }
+
+bool PrefStore::Persistent() const { return m_impl->db != nullptr; }
+
+const std::string& PrefStore::Path() const { return m_impl->path; }
+
+int PrefStore::GetInt(const std::string& key, int defaultValue) {
+    auto v = m_impl->Read(key);
+    if (v && std::holds_alternative<int>(*v)) return std::get<int>(*v);
+    return defaultValue;
+}
+
+void PrefStore::SetInt(const std::string& key, int value) { m_impl->Write(key, Value{value}); }
+
+std::string PrefStore::GetString(const std::string& key, const std::string& defaultValue) {
+    auto v = m_impl->Read(key);
+    if (v && std::holds_alternative<std::string>(*v)) return std::get<std::string>(*v);
+    return defaultValue;
+}
+
+void PrefStore::SetString(const std::string& key, const std::string& value) { m_impl->Write(key, Value{value}); }
+
+bool PrefStore::HasKey(const std::string& key) { return m_impl->Read(key).has_value(); }
+
+void PrefStore::DeleteKey(const std::string& key) {
+    Impl& s = *m_impl;
+    s.memory.erase(key);
+    if (!s.db) return;
+    StatementReset reset{s.del};
+    BindText(s.del, 1, key);
+    if (sqlite3_step(s.del) != SQLITE_DONE) s.Fail("cannot delete \"" + key + "\"");
+}
+
+bool PrefStore::Transaction(const std::function<void()>& writes) {
+    Impl& s = *m_impl;
+    if (s.transactionDepth > 0) {
+        writes();
+        return s.db != nullptr;
+    }
+    const std::map<std::string, Value> before = s.memory;
+    if (s.db && !s.Exec("BEGIN IMMEDIATE")) s.Fail("cannot start a transaction");
+    s.transactionDepth = 1;
+    try {
+        writes();
+    } catch (...) {
+        s.transactionDepth = 0;
+        if (s.db && !s.Exec("ROLLBACK")) s.Fail("cannot roll back a transaction");
+        s.memory = before;
+        throw;
+    }
+    s.transactionDepth = 0;
+    if (s.db && !s.Exec("COMMIT")) s.Fail("cannot commit a transaction");
+    return s.db != nullptr;
+}
+
+nlohmann::json PrefStore::Snapshot() {
+    Impl& s = *m_impl;
+    if (s.db) {
+        std::map<std::string, Value> values;
+        if (s.ReadAll(s.all, values))
+            s.memory = std::move(values);
+        else
+            s.Fail("cannot read the stored values");
+    }
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, value] : s.memory) out[key] = ToJson(value);
+    return out;
+}
+
+} // namespace dr

@@ -1,0 +1,48 @@
+#include "platform/store/TraceWriter.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace dr {
+
+TraceWriter::~TraceWriter() { Close(); }
+
+bool TraceWriter::Open(const std::string& path, std::string& error) {
+    Close();
+    m_file = std::fopen(path.c_str(), "wb");
+    if (!m_file) {
+        error = path + ": cannot write the trace: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void TraceWriter::Close() {
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+}
+
+std::string TraceWriter::FormatLine(std::int64_t frame, double t, const nlohmann::ordered_json& fields) {
+    nlohmann::ordered_json line;
+    line["frame"] = frame;
+    double rounded = std::round(t * 1e6) / 1e6;
+    if (rounded == 0) rounded = 0; // no "-0.0"
+    line["t"] = rounded;
+    if (fields.is_object()) {
+        for (const auto& [key, value] : fields.items()) {
+            if (key == "frame" || key == "t") continue;
+            line[key] = value;
+        }
+    }
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void TraceWriter::Write(std::int64_t frame, double t, const nlohmann::ordered_json& fields) {
+    if (!m_file) return;
+    const std::string text = FormatLine(frame, t, fields) + "\n";
+    std::fwrite(text.data(), 1, text.size(), m_file);
+    std::fflush(m_file);
+}
+
+} // namespace dr

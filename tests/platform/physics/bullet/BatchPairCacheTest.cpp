@@ -1,0 +1,84 @@
+// The pair cache's per-proxy pair lists must name exactly the pairs in the
+// pair array, at their current places, through every add, move, removal and
+// proxy reuse the broadphase puts them through.
+#include "platform/physics/bullet/BatchPairCache.h"
+#include "platform/physics/bullet/PredictingBroadphase.h"
+
+#include <gtest/gtest.h>
+
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+using namespace dr::physics;
+
+namespace {
+
+/// Every pair listed under both its proxies at its index, and nothing else.
+::testing::AssertionResult ListsMatchPairs(const BatchPairCache& cache, const std::vector<btBroadphaseProxy*>& live) {
+    std::map<int, std::multiset<int>> expected;
+    const btBroadphasePair* all = const_cast<BatchPairCache&>(cache).getOverlappingPairArrayPtr();
+    for (int i = 0; i < cache.getNumOverlappingPairs(); ++i) {
+        expected[all[i].m_pProxy0->m_uniqueId].insert(i);
+        expected[all[i].m_pProxy1->m_uniqueId].insert(i);
+    }
+    for (const btBroadphaseProxy* proxy : live) {
+        const std::vector<int>& listed = cache.PairIndicesOf(proxy->m_uniqueId);
+        const std::multiset<int> got(listed.begin(), listed.end());
+        if (got != expected[proxy->m_uniqueId])
+            return ::testing::AssertionFailure() << "proxy " << proxy->m_uniqueId << " lists " << got.size()
+                                                 << " pairs, the array holds " << expected[proxy->m_uniqueId].size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(BatchPairCache, PairListsFollowTheArrayThroughMovesRemovalsAndReuse) {
+    BatchPairCache cache;
+    PredictingBroadphase broadphase(&cache);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> place(-6, 6), step(-0.6f, 0.6f);
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    std::vector<btBroadphaseProxy*> live;
+    std::vector<btVector3> centers;
+    const btVector3 half(0.5f, 0.5f, 0.5f);
+    auto create = [&] {
+        objects.push_back(std::make_unique<btCollisionObject>());
+        const btVector3 c(place(rng), 0, place(rng));
+        live.push_back(broadphase.createProxy(c - half, c + half, 0, objects.back().get(), 1, -1, nullptr));
+        centers.push_back(c);
+    };
+    for (int i = 0; i < 120; ++i) create();
+    std::set<int> idsSeen;
+    for (int round = 0; round < 60; ++round) {
+        // Move a third of them (some far: re-inserted with new pairs).
+        for (size_t i = 0; i < live.size(); i += 3) {
+            centers[i] += btVector3(step(rng), 0, step(rng)) * (round % 5 == 0 ? 8.0f : 1.0f);
+            broadphase.setAabb(live[i], centers[i] - half, centers[i] + half, nullptr);
+        }
+        broadphase.calculateOverlappingPairs(nullptr);
+        ASSERT_TRUE(ListsMatchPairs(cache, live)) << "after moves, round " << round;
+        // Destroy a few and make as many anew (their ids get reused).
+        for (int k = 0; k < 8; ++k) {
+            const size_t i = rng() % live.size();
+            broadphase.destroyProxy(live[i], nullptr);
+            live.erase(live.begin() + static_cast<long>(i));
+            centers.erase(centers.begin() + static_cast<long>(i));
+        }
+        ASSERT_TRUE(ListsMatchPairs(cache, live)) << "after removals, round " << round;
+        for (int k = 0; k < 8; ++k) {
+            create();
+            idsSeen.insert(live.back()->m_uniqueId);
+        }
+    }
+    EXPECT_GT(cache.getNumOverlappingPairs(), 50);
+    EXPECT_LT(idsSeen.size(), 8u * 60u) << "freed ids are reused";
+    for (btBroadphaseProxy* proxy : live) broadphase.destroyProxy(proxy, nullptr);
+    EXPECT_EQ(cache.getNumOverlappingPairs(), 0);
+}

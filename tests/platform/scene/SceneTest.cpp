@@ -1,0 +1,132 @@
+#include "platform/scene/Scene.h"
+#include "platform/CoreTestComponents.h"
+#include "platform/core/Time.h"
+#include "platform/scene/Transform.h"
+
+#include <gtest/gtest.h>
+
+using namespace dr;
+using dr::test::Journal;
+using dr::test::Recorder;
+
+namespace {
+class SceneTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Time::Reset();
+        Journal().clear();
+    }
+    void Frame() { scene.RunFrame(1.0f / 60.0f); }
+    Scene scene;
+};
+} // namespace
+
+TEST_F(SceneTest, LifecycleOrderAndNoStepsWhileInactive) {
+    GameObject* o = scene.CreateObject("A");
+    auto* r = o->AddComponent<Recorder>();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"r:Awake", "r:OnEnable"}));
+    Frame();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"r:Awake", "r:OnEnable", "r:Start", "r:Update"}));
+    Frame();
+    EXPECT_EQ(r->updates, 2);
+    o->SetActive(false);
+    Frame();
+    EXPECT_EQ(r->updates, 2);
+    EXPECT_EQ(Journal().back(), "r:OnDisable");
+    o->SetActive(true);
+    Frame();
+    EXPECT_EQ(r->updates, 3);
+    // Start only once; Awake only once.
+    int starts = 0, awakes = 0;
+    for (auto& s : Journal()) {
+        starts += s == "r:Start";
+        awakes += s == "r:Awake";
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(awakes, 1);
+}
+
+TEST_F(SceneTest, AwakeWaitsForFirstActivationThroughParent) {
+    GameObject* parent = scene.CreateObject("P", nullptr, false);
+    GameObject* child = scene.CreateObject("C", parent->GetTransform());
+    child->AddComponent<Recorder>();
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_FALSE(child->IsActiveInHierarchy());
+    parent->SetActive(true);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"r:Awake", "r:OnEnable"}));
+}
+
+TEST_F(SceneTest, DestroyIsDeferredAndReferencesReadEmptyAtOnce) {
+    GameObject* o = scene.CreateObject("A");
+    auto* r = o->AddComponent<Recorder>();
+    Ref<GameObject> ro = o;
+    Ref<Recorder> rr = r;
+    Handle old = o->GetHandle();
+    Destroy(o);
+    EXPECT_FALSE(ro);
+    EXPECT_FALSE(rr);
+    EXPECT_EQ(r->label, "r"); // still readable this frame
+    EXPECT_EQ(scene.ObjectCount(), 1u);
+    Frame();
+    EXPECT_EQ(scene.ObjectCount(), 0u);
+    // The slot is reused by a new object; the old handle stays empty forever.
+    GameObject* n = scene.CreateObject("B");
+    (void)n;
+    EXPECT_EQ(SlotTable::Resolve(old), nullptr);
+    EXPECT_FALSE(ro);
+}
+
+TEST_F(SceneTest, DestroyWithDelayAndChildrenGoToo) {
+    GameObject* o = scene.CreateObject("A");
+    GameObject* c = scene.CreateObject("C", o->GetTransform());
+    Ref<GameObject> rc = c;
+    Destroy(o, 0.1f);
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_TRUE(rc);
+    for (int i = 0; i < 2; ++i) Frame();
+    EXPECT_FALSE(rc);
+    EXPECT_EQ(scene.ObjectCount(), 0u);
+}
+
+TEST_F(SceneTest, ReparentKeepsWorldPlacement) {
+    GameObject* p = scene.CreateObject("P");
+    p->GetTransform()->SetPosition({10, 0, 0});
+    p->GetTransform()->SetRotation(math::Euler(0, 90, 0));
+    p->GetTransform()->SetLocalScale({2, 2, 2});
+    GameObject* c = scene.CreateObject("C");
+    c->GetTransform()->SetPosition({1, 2, 3});
+    c->GetTransform()->SetRotation(math::Euler(0, 45, 0));
+    c->GetTransform()->SetParent(p->GetTransform());
+    EXPECT_TRUE(math::Approximately(c->GetTransform()->GetPosition(), Vec3{1, 2, 3}) ||
+                math::Distance(c->GetTransform()->GetPosition(), Vec3{1, 2, 3}) < 1e-4f);
+    EXPECT_NEAR(math::Angle(c->GetTransform()->GetRotation(), math::Euler(0, 45, 0)), 0.0f, 0.05f);
+    // Keeping local placement instead moves it with the parent.
+    GameObject* d = scene.CreateObject("D");
+    d->GetTransform()->SetLocalPosition({1, 0, 0});
+    d->GetTransform()->SetParent(p->GetTransform(), false);
+    // Parent turned 90 degrees about y: local +x goes to world -z, scaled by 2.
+    EXPECT_LT(math::Distance(d->GetTransform()->GetPosition(), Vec3{10, 0, -2}), 1e-4f);
+    EXPECT_EQ(p->GetTransform()->Find("C"), c->GetTransform());
+}
+
+TEST_F(SceneTest, LookAtTurnsForwardAndIgnoresOwnPosition) {
+    Transform* t = scene.CreateObject("A")->GetTransform();
+    t->SetPosition({1, 0, 1});
+    t->LookAt(Vec3{1, 0, 6});
+    EXPECT_LT(math::Distance(t->Forward(), Vec3{0, 0, 1}), 1e-5f);
+    t->LookAt(Vec3{-4, 0, 1});
+    EXPECT_LT(math::Distance(t->Forward(), Vec3{-1, 0, 0}), 1e-5f);
+    Quat before = t->GetRotation();
+    t->LookAt(t->GetPosition());
+    EXPECT_TRUE(math::Approximately(before, t->GetRotation()));
+}
+
+TEST_F(SceneTest, InvokeCallsRegisteredMethodAfterScaledDelay) {
+    auto* r = scene.CreateObject("A")->AddComponent<Recorder>();
+    Time::timeScale = 0.5f;
+    r->Invoke("Ping", 0.1f); // 0.2 s of unscaled time = 12 frames
+    for (int i = 0; i < 11; ++i) Frame();
+    EXPECT_NE(Journal().back(), "r:Ping");
+    Frame();
+    EXPECT_EQ(Journal().back(), "r:Ping");
+}
