@@ -2,6 +2,7 @@
 // text written and parsed, every table coin destroyed and cloned again from its
 // template with a rigid body and a collider), on the in-memory preference store.
 #include "coinmachine/CoinDozerP.h"
+#include "coinmachine/CoinTableFormat.h"
 #include "coinmachine/Coinvalue.h"
 #include "launcher/HammerController.h"
 #include "platform/core/Log.h"
@@ -71,7 +72,7 @@ void BM_DozerSaveLoad(benchmark::State& state) {
             r.coinType = static_cast<int>(i % 3);
             records.push_back(r);
         }
-        CoinDozerP::SetDozerData(CoinDozerP::ToJson(records));
+        CoinDozerP::SetDozerData(CoinTableFormat::Write(records));
         machine->LoadCoins();
         scene.RunFrame(1.0f / 60.0f);
 
@@ -108,7 +109,7 @@ void BM_DozerJson(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::string error;
-        auto back = dr::CoinDozerP::FromJson(dr::CoinDozerP::ToJson(records), error);
+        auto back = dr::CoinTableFormat::Read(dr::CoinTableFormat::Write(records), error);
         benchmark::DoNotOptimize(back);
     }
 }

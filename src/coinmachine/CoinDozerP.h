@@ -2,10 +2,7 @@
 // The coin pusher machine: the coins lying on its table (children of coinParent)
 // outlive the scene through the preference key "DozerData".
 //
-// Stored text: a JSON array, one object per coin in child order, members exactly
-// "position", "rotation", "scale" (each {"x","y","z"}) and "coinType", no spaces;
-// floats as the shortest text that reads back to the same 32-bit value, with
-// ".0" added when there is neither a point nor an exponent (1.0, 0.25, 1E-05).
+// The stored text's form is CoinTableFormat's.
 //
 // A stored text that does not read (bad JSON, missing members, numbers that are
 // not finite 32-bit floats) is refused whole: one error line, the table keeps
@@ -16,7 +13,6 @@
 #include "platform/core/Ref.h"
 #include "platform/scene/Component.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,13 +55,6 @@ class CoinDozerP : public Component {
     /// The live table as records, in child order (coins with a non-finite
     /// placement left out).
     std::vector<Gtransform> CollectTable() const;
-
-    /// The stored format of `records`.
-    static std::string ToJson(const std::vector<Gtransform>& records);
-    /// Parses the stored format; nullopt with `error` set when the text is refused.
-    static std::optional<std::vector<Gtransform>> FromJson(const std::string& text, std::string& error);
-    /// One float in the stored number form.
-    static void AppendFloat(std::string& out, float value);
 
   private:
     int m_paidCoins = 0;

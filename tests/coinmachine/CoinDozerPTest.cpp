@@ -1,6 +1,7 @@
 // The machine's table kept across launches: the stored format, save and load,
 // refused texts, the duplicate machine and the restart payout.
 #include "coinmachine/CoinDozerP.h"
+#include "coinmachine/CoinTableFormat.h"
 #include "coinmachine/Coinvalue.h"
 #include "course/CourseFixture.h"
 
@@ -83,16 +84,16 @@ TEST_F(CoinDozerPTest, FloatsAreShortestRoundTripWithTheNumberForm) {
                                                    {3.4028235e38f, "3.4028235E+38"}};
     for (auto [value, text] : cases) {
         std::string out;
-        CoinDozerP::AppendFloat(out, value);
+        CoinTableFormat::AppendFloat(out, value);
         EXPECT_EQ(out, text);
     }
     Random::Seed(7);
     for (int i = 0; i < 2000; ++i) {
         const float v = Random::Range(-1000.0f, 1000.0f) * std::pow(10.0f, float(Random::Range(-6, 6)));
         std::string out;
-        CoinDozerP::AppendFloat(out, v);
+        CoinTableFormat::AppendFloat(out, v);
         std::string error;
-        auto back = CoinDozerP::FromJson(
+        auto back = CoinTableFormat::Read(
             R"([{"position":{"x":)" + out + R"(,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0},"coinType":0}])", error);
         ASSERT_TRUE(back) << out << ": " << error;
         ASSERT_EQ((*back)[0].position.x, v) << out;
@@ -213,7 +214,7 @@ TEST_F(CoinDozerPTest, RefusedTextKeepsTheTableAndTheStoredText) {
         EXPECT_EQ(CoinDozerP::DozerData(), text);
         machine->SaveData(); // a save of the live table replaces it
         std::string error;
-        auto saved = CoinDozerP::FromJson(CoinDozerP::DozerData(), error);
+        auto saved = CoinTableFormat::Read(CoinDozerP::DozerData(), error);
         ASSERT_TRUE(saved) << error;
         EXPECT_EQ(saved->size(), 2u);
     }
@@ -241,10 +242,10 @@ TEST(CoinDozerPReaderTest, WriterLayoutAndFreeLayoutReadAlike) {
         r.scale = Vec3{Random::Range(0.1f, 3.0f), 3.4028235e38f, -1.17549435e-38f};
         r.coinType = Random::Range(-3, 7);
     }
-    const std::string text = CoinDozerP::ToJson(records);
+    const std::string text = CoinTableFormat::Write(records);
     for (const std::string& layout : {text, Spaced(text), " \n" + text + "\t\r\n"}) {
         std::string error;
-        auto back = CoinDozerP::FromJson(layout, error);
+        auto back = CoinTableFormat::Read(layout, error);
         ASSERT_TRUE(back) << error;
         ASSERT_EQ(back->size(), records.size());
         for (size_t i = 0; i < records.size(); ++i) {
@@ -261,7 +262,7 @@ TEST(CoinDozerPReaderTest, WriterLayoutAndFreeLayoutReadAlike) {
         R"([{"position":{"x":1.0,"y":2.0,"z":3.0},"rotation":{"x":0.0,"y":0.0,"z":0.0},"scale":{"x":2.0,"y":2.0,"z":2.0},"coinType":1,"coinType":2,"note":[{}]},)"
         R"({"position":{"x":1.0,"y":2.0,"z":3.0},"rotation":{"x":0.0,"y":0.0,"z":0.0},"coinType":1}])";
     std::string error;
-    auto back = CoinDozerP::FromJson(extra, error);
+    auto back = CoinTableFormat::Read(extra, error);
     ASSERT_TRUE(back) << error;
     ASSERT_EQ(back->size(), 2u);
     EXPECT_EQ((*back)[0].coinType, 2);
@@ -273,11 +274,11 @@ TEST(CoinDozerPReaderTest, FaultsInTheWriterLayoutAreRefusedLikeAnyOther) {
     const std::string good = R"([{"position":{"x":1.5,"y":0.25,"z":-2.0},"rotation":{"x":0.0,"y":90.0,"z":0.0},)"
                              R"("scale":{"x":1.0,"y":1.0,"z":1.0},"coinType":1}])";
     std::string error;
-    ASSERT_TRUE(CoinDozerP::FromJson(good, error)) << error;
+    ASSERT_TRUE(CoinTableFormat::Read(good, error)) << error;
     // Every cut of the text is refused.
     for (size_t n = 0; n < good.size(); ++n) {
         SCOPED_TRACE(good.substr(0, n));
-        EXPECT_FALSE(CoinDozerP::FromJson(good.substr(0, n), error));
+        EXPECT_FALSE(CoinTableFormat::Read(good.substr(0, n), error));
     }
     // A fault put in place of one piece: refused, and refused in the same words
     // whether the rest is in the writer's layout or not.
@@ -308,8 +309,8 @@ TEST(CoinDozerPReaderTest, FaultsInTheWriterLayoutAreRefusedLikeAnyOther) {
         text.replace(text.find(piece), std::strlen(piece), fault);
         SCOPED_TRACE(text);
         std::string writerLayout, freeLayout;
-        EXPECT_FALSE(CoinDozerP::FromJson(text, writerLayout));
-        EXPECT_FALSE(CoinDozerP::FromJson(Spaced(text), freeLayout));
+        EXPECT_FALSE(CoinTableFormat::Read(text, writerLayout));
+        EXPECT_FALSE(CoinTableFormat::Read(Spaced(text), freeLayout));
         EXPECT_FALSE(writerLayout.empty());
         EXPECT_EQ(writerLayout, freeLayout);
     }
@@ -325,7 +326,7 @@ TEST_F(CoinDozerPTest, WriterLeavesOutCoinsThatAreNotFinite) {
     EXPECT_EQ(text.find("nan"), std::string::npos);
     EXPECT_EQ(text.find("inf"), std::string::npos);
     std::string error;
-    auto saved = CoinDozerP::FromJson(text, error);
+    auto saved = CoinTableFormat::Read(text, error);
     ASSERT_TRUE(saved) << error;
     ASSERT_EQ(saved->size(), 2u);
     EXPECT_EQ((*saved)[1].position.x, 2);
@@ -350,7 +351,7 @@ TEST_F(CoinDozerPTest, RestartPayoutSavesAndPaysTogether) {
     EXPECT_EQ(machine->SaveTableAndPay(), 17);
     EXPECT_EQ(ScoreManager::TotalCoins(), 17);
     std::string error;
-    auto saved = CoinDozerP::FromJson(CoinDozerP::DozerData(), error);
+    auto saved = CoinTableFormat::Read(CoinDozerP::DozerData(), error);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->size(), 1u);
     // A coin collected afterwards is not paid twice; a second call pays only it.
