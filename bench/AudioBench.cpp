@@ -59,9 +59,9 @@ BENCHMARK(BM_MixBuffer)->Arg(32)->Arg(8)->Unit(benchmark::kMicrosecond);
 void BM_SynthesizeAll(benchmark::State& state) {
     const int rate = AudioDevice::kSampleRate;
     for (auto _ : state) {
-        for (auto make : {SoundSynth::Whoosh, SoundSynth::Blip, SoundSynth::Thud, SoundSynth::Crack, SoundSynth::Clink,
-                          SoundSynth::Drop, SoundSynth::Shatter, SoundSynth::JingleUp, SoundSynth::JingleDown,
-                          SoundSynth::Tick})
+        for (auto make :
+             {SoundSynth::Whoosh, SoundSynth::Blip, SoundSynth::Thud, SoundSynth::Crack, SoundSynth::Clink,
+              SoundSynth::Drop, SoundSynth::Shatter, SoundSynth::JingleUp, SoundSynth::JingleDown, SoundSynth::Tick})
             benchmark::DoNotOptimize(make(rate));
     }
 }

@@ -81,9 +81,8 @@ TEST_F(SoundSceneTest, SoundSwitchIsStoredShownAndHonoured) {
                 ASSERT_TRUE(Button::PressByMethodName(*scene, "OnSoundPressed"));
             } else if (action == "play") {
                 SoundManager* m = sound();
-                for (void (SoundManager::*play)() :
-                     {&SoundManager::Throw, &SoundManager::Gate, &SoundManager::Arrive, &SoundManager::Hit,
-                      &SoundManager::Clink}) {
+                for (void (SoundManager::*play)() : {&SoundManager::Throw, &SoundManager::Gate, &SoundManager::Arrive,
+                                                     &SoundManager::Hit, &SoundManager::Clink}) {
                     (m->*play)();
                 }
                 m->Drop(1);

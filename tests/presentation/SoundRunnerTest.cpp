@@ -45,8 +45,8 @@ nlohmann::json Script(std::vector<std::pair<double, std::string>> controls) {
 TEST(SoundRunnerTest, AScriptedLevelSoundsThrowGateHitFinaleAndWinInOrder) {
     RunnerHarness h;
     // Level 1 with an obstacle that takes two discs of the second throw.
-    RunResult r = h.Run({"--replay", Fixture("replays/full_level.json"), "--level-file",
-                         Fixture("match/SoundCourse.json")});
+    RunResult r =
+        h.Run({"--replay", Fixture("replays/full_level.json"), "--level-file", Fixture("match/SoundCourse.json")});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     ASSERT_EQ(r.dump["state"], "COMPLETED");
     const std::vector<std::string> story = Story(r);
@@ -65,8 +65,8 @@ TEST(SoundRunnerTest, AScriptedLevelSoundsThrowGateHitFinaleAndWinInOrder) {
     const long win = Find(story, "win");
     const long completed = Find(story, "STATE COMPLETED");
     const long restart = Find(story, "tick", completed);
-    for (long i : {tap, playing, firstThrow, firstGate, firstArrive, hit, bonus, clink, coinThrow, win, completed,
-                   restart})
+    for (long i :
+         {tap, playing, firstThrow, firstGate, firstArrive, hit, bonus, clink, coinThrow, win, completed, restart})
         ASSERT_GE(i, 0) << testing::PrintToString(story);
     EXPECT_LT(tap, playing);
     EXPECT_LT(playing, firstThrow);
@@ -120,10 +120,10 @@ TEST(SoundRunnerTest, AFortyDiscVolleyIsRateLimitedNotSilenced) {
 TEST(SoundRunnerTest, SwitchedOffSoundStaysOffAcrossARelaunchAndComesBackWhenSwitchedOn) {
     RunnerHarness h;
     // Open the settings, switch sound off, close them.
-    RunResult off = h.Run({"--seconds", "2", "--replay",
-                           h.WriteReplay("off.json", Script({{0.5, "TapToSetting"},
-                                                             {1.0, "OnSoundPressed"},
-                                                             {1.5, "TapToSettingClose"}}))});
+    RunResult off =
+        h.Run({"--seconds", "2", "--replay",
+               h.WriteReplay("off.json",
+                             Script({{0.5, "TapToSetting"}, {1.0, "OnSoundPressed"}, {1.5, "TapToSettingClose"}}))});
     ASSERT_EQ(off.exitCode, 0) << off.output;
     EXPECT_EQ(off.dump["prefs"]["isSoundOn"], 0);
     EXPECT_EQ(Story(off), (std::vector<std::string>{"STATE START", "tick"})) << "only the settings control ticked";

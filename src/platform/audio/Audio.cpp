@@ -37,16 +37,15 @@ bool Audio::Play(SoundId id, float pitch, double now) {
     Sound& s = m_sounds[static_cast<std::size_t>(id)];
     // A clock that went back (a new run) forgets the last start.
     if (s.started && now >= s.lastStart && now - s.lastStart < kMinInterval - 1e-9) {
-        if (m_device.IsOpen())
-            m_mixer.Post({AudioCommand::Type::Boost, id, nullptr, 0, 1.0f, s.gain * 0.35f});
+        if (m_device.IsOpen()) m_mixer.Post({AudioCommand::Type::Boost, id, nullptr, 0, 1.0f, s.gain * 0.35f});
         return false;
     }
     s.started = true;
     s.lastStart = now;
     ++s.count;
     if (m_device.IsOpen())
-        m_mixer.Post({AudioCommand::Type::Start, id, s.samples->data(), static_cast<int>(s.samples->size()), pitch,
-                      s.gain});
+        m_mixer.Post(
+            {AudioCommand::Type::Start, id, s.samples->data(), static_cast<int>(s.samples->size()), pitch, s.gain});
     if (m_observer) m_observer(s.name, pitch);
     return true;
 }

@@ -192,8 +192,8 @@ std::vector<float> SoundSynth::Clink(int rate) {
 }
 
 std::vector<float> SoundSynth::Drop(int rate) {
-    return Finish(Metal(rate, 0.30f, 1250.0f, 0.86f,
-                        {{1.0f, 1.0f, 0.07f}, {1.73f, 0.55f, 0.05f}, {2.87f, 0.3f, 0.03f}}, 0.7f));
+    return Finish(
+        Metal(rate, 0.30f, 1250.0f, 0.86f, {{1.0f, 1.0f, 0.07f}, {1.73f, 0.55f, 0.05f}, {2.87f, 0.3f, 0.03f}}, 0.7f));
 }
 
 std::vector<float> SoundSynth::Shatter(int rate) {

@@ -44,9 +44,9 @@ TEST_F(AudioFront, TheSameSoundStartsAtMostOncePer30Milliseconds) {
     };
     const Step steps[] = {
         {true, 1.000, true},  {true, 1.010, false}, {false, 1.010, true}, // another sound is not held back
-        {true, 1.029, false}, {true, 1.030, true},                          // 30 ms after the last start
-        {true, 1.045, false}, {true, 1.059, false}, {true, 1.061, true},   // merged calls do not move the window
-        {true, 0.500, true},                                                // a clock that went back: a new run
+        {true, 1.029, false}, {true, 1.030, true},                        // 30 ms after the last start
+        {true, 1.045, false}, {true, 1.059, false}, {true, 1.061, true},  // merged calls do not move the window
+        {true, 0.500, true},                                              // a clock that went back: a new run
     };
     int knocks = 0;
     for (const Step& s : steps) {

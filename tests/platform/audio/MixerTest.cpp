@@ -1,7 +1,7 @@
 // The mixer: pitch and rate, the voice limit, the limiter, boosts, and no
 // allocation while mixing.
-#include "platform/audio/AllocationCounter.h"
 #include "platform/audio/Mixer.h"
+#include "platform/audio/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ TEST(Mixer, PlaysTheClipAtItsPitchTimesTheRateAndEndsTheVoiceAtItsEnd) {
     struct Case {
         float pitch, rate, speed; // speed: clip samples per output frame
     };
-    for (const Case c : {Case{1, 1, 1}, Case{2, 1, 2}, Case{0.5f, 1, 0.5f}, Case{1, 0.5f, 0.5f}, Case{2, 0.85f, 1.7f}}) {
+    for (const Case c :
+         {Case{1, 1, 1}, Case{2, 1, 2}, Case{0.5f, 1, 0.5f}, Case{1, 0.5f, 0.5f}, Case{2, 0.85f, 1.7f}}) {
         SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " rate " << c.rate);
         Mixer m(4);
         m.SetMasterGain(1);

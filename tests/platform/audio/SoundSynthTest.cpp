@@ -19,11 +19,16 @@ TEST(SoundSynth, EveryEffectIsShortFullScaleSilentAtItsEndsAndRepeatable) {
         float minSeconds, maxSeconds;
     };
     const Effect effects[] = {
-        {"whoosh", SoundSynth::Whoosh, 0.1f, 0.3f},     {"blip", SoundSynth::Blip, 0.04f, 0.15f},
-        {"thud", SoundSynth::Thud, 0.08f, 0.25f},       {"crack", SoundSynth::Crack, 0.08f, 0.25f},
-        {"clink", SoundSynth::Clink, 0.2f, 0.5f},       {"drop", SoundSynth::Drop, 0.15f, 0.5f},
-        {"shatter", SoundSynth::Shatter, 0.2f, 0.6f},   {"jingle up", SoundSynth::JingleUp, 0.4f, 1.2f},
-        {"jingle down", SoundSynth::JingleDown, 0.4f, 1.2f}, {"tick", SoundSynth::Tick, 0.01f, 0.06f},
+        {"whoosh", SoundSynth::Whoosh, 0.1f, 0.3f},
+        {"blip", SoundSynth::Blip, 0.04f, 0.15f},
+        {"thud", SoundSynth::Thud, 0.08f, 0.25f},
+        {"crack", SoundSynth::Crack, 0.08f, 0.25f},
+        {"clink", SoundSynth::Clink, 0.2f, 0.5f},
+        {"drop", SoundSynth::Drop, 0.15f, 0.5f},
+        {"shatter", SoundSynth::Shatter, 0.2f, 0.6f},
+        {"jingle up", SoundSynth::JingleUp, 0.4f, 1.2f},
+        {"jingle down", SoundSynth::JingleDown, 0.4f, 1.2f},
+        {"tick", SoundSynth::Tick, 0.01f, 0.06f},
     };
     const int rate = 48000;
     std::vector<std::vector<float>> made;

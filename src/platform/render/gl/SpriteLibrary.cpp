@@ -123,8 +123,7 @@ void Speaker(Canvas& c, bool on) {
 } // namespace
 
 const std::vector<std::string>& SpriteLibrary::Names() {
-    static const std::vector<std::string> names{"circle", "coin", "haptic_on", "haptic_off", "sound_on",
-                                                 "sound_off"};
+    static const std::vector<std::string> names{"circle", "coin", "haptic_on", "haptic_off", "sound_on", "sound_off"};
     return names;
 }
 
