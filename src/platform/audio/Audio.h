@@ -81,11 +81,12 @@ class Audio {
         bool started = false;
     };
 
-    // Declared before the device: the device (and its thread) goes first.
+    // The device is declared last, so it (and its thread) goes first, before
+    // the mixer and the clips it reads.
     Mixer m_mixer;
-    AudioDevice m_device;
     std::vector<Sound> m_sounds;
     Observer m_observer;
+    AudioDevice m_device;
 };
 
 } // namespace dr
