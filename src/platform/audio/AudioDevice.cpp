@@ -31,7 +31,7 @@ bool AudioDevice::Open(Mixer& mixer, std::string& error) {
     want.callback = Callback;
     want.userdata = &mixer;
     SDL_AudioSpec have{};
-    // SDL converts to whatever the hardware wants; the mixer always sees the spec above.
+    // SDL converts to whatever the hardware wants; the mixer always sees the format asked for above.
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!m_device) {
         error = std::string("no audio device: ") + SDL_GetError();
