@@ -3,6 +3,7 @@
 #include "app/GameProbe.h"
 #include "app/GameView.h"
 #include "platform/anim/TweenManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Screen.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/Button.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +89,10 @@ int GameApp::Run() {
         traceLine({{"kind", "haptic"}, {"type", Haptics::TypeName(type)}});
     });
 
+    Audio::Get().SetObserver([&](const std::string& name, float pitch) {
+        traceLine({{"kind", "sound"}, {"name", name}, {"pitch", std::round(static_cast<double>(pitch) * 1000) / 1000}});
+    });
+
     // Headless runs have no device to shake; impacts are still counted and traced.
     if (headless) Haptics::Get().SetBackend(nullptr);
     Random::Seed(opt.seed);
@@ -127,6 +133,12 @@ int GameApp::Run() {
             }
             view.reset();
         }
+    }
+
+    // Sounds are counted and traced either way; only a windowed run plays them.
+    if (!headless) {
+        std::string error;
+        if (!Audio::Get().OpenDevice(error)) Log::EngineError(error + "; the game plays no sound");
     }
 
     Time::Reset();
@@ -190,6 +202,7 @@ int GameApp::Run() {
         }
         if (view && !view->Poll(Input::Pointer(), opt.recordFile.empty() ? nullptr : &recorder, [&](bool focused) {
                 paused = !focused;
+                Audio::Get().SetPaused(paused);
                 if (!focused) Input::Pointer().Reset();
             }))
             break;
@@ -254,6 +267,8 @@ int GameApp::Run() {
     Log::SetSink(nullptr);
     AnalyticsReporter::Get().SetObserver(nullptr);
     Haptics::Get().SetObserver(nullptr);
+    Audio::Get().SetObserver(nullptr);
+    Audio::Get().CloseDevice();
     scene.Clear();
     TweenManager::Get().Clear();
     SequenceScheduler::Get().Clear();

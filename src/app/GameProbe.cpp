@@ -11,6 +11,7 @@
 #include "match/GameStat.h"
 #include "match/LevelManager.h"
 #include "platform/anim/Animator.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Time.h"
 #include "platform/input/Haptics.h"
 #include "platform/render/TextLabel.h"
@@ -86,6 +87,7 @@ void GameProbe::AddToDump(nlohmann::ordered_json& dump) {
     for (const auto& e : AnalyticsReporter::Get().Events()) events.push_back(e);
     dump["analytics"] = events;
     dump["haptics"] = Haptics::Get().CountsJson();
+    dump["sounds"] = Audio::Get().CountsJson();
 
     CoinDozerP* machine = CoinDozerP::Instance.Get();
     dump["tableCoins"] = machine && machine->coinParent ? machine->coinParent->ChildCount() : 0;

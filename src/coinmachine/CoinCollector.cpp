@@ -9,6 +9,7 @@
 #include "platform/scene/Scene.h"
 #include "presentation/EffectManager.h"
 #include "presentation/HapticManager.h"
+#include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 
 #include <cstdint>
@@ -39,6 +40,7 @@ void CoinCollector::OnTriggerEnter(Collider* other) {
     if (EffectManager* fx = EffectManager::Instance.Get())
         fx->ExecuteTextUpEffect(at, index, "+" + std::to_string(cValue));
     if (HapticManager* haptics = HapticManager::Instance.Get()) haptics->RigidHaptic();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Drop(index);
 }
 
 } // namespace dr

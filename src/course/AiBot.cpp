@@ -9,6 +9,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Transform.h"
+#include "presentation/SoundManager.h"
 
 namespace dr {
 
@@ -83,6 +84,7 @@ void AiBot::GOnTriggerEnter(Collider* collision) {
     GameObject* entering = collision->GetGameObject();
     if (!entering->CompareTag(TagHandler::PlayerTag)) return;
     FireBall* taken = course::TakeFlyingDisc(entering);
+    if (SoundManager* sound = SoundManager::Instance.Get(); sound && taken) sound->Hit();
     course::GameOverIfNoDiscLeft();
     if (taken) course::ReportDiscDestroyed(taken);
 }

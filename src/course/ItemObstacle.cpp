@@ -7,6 +7,7 @@
 #include "platform/render/TextLabel.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "presentation/HapticManager.h"
+#include "presentation/SoundManager.h"
 
 #include <string>
 
@@ -35,6 +36,7 @@ void ItemObstacle::DiscTouch(Component& piece, Collider* other, int& amount, Tex
     const bool fresh = disc && !disc->isUsed;
     if (disc) disc->isUsed = true;
     FireBall* taken = course::TakeFlyingDisc(entering);
+    if (SoundManager* sound = SoundManager::Instance.Get(); sound && taken) sound->Hit();
     course::GameOverIfNoDiscLeft();
     if (fresh && amount > 0) {
         --amount;

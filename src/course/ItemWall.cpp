@@ -8,6 +8,7 @@
 #include "platform/render/TextLabel.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
+#include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ void ItemWall::OnTriggerEnter(Collider* other) {
     if (launcher) std::erase_if(launcher->balls, [ball](const Ref<FireBall>& r) { return !r || r.Get() == ball; });
     Destroy(coin);
     if (!isLast) Destroy(GetGameObject());
+    if (SoundManager* sound = SoundManager::Instance.Get(); sound && !isLast) sound->WallBreak();
     if (ScoreManager* wallet = ScoreManager::Instance.Get()) wallet->CurrentMultiplier = MultiplierValue;
     if (launcher && launcher->balls.empty())
         if (UiManager* ui = UiManager::Instance.Get()) ui->GameWinScreenOn();

@@ -16,6 +16,7 @@
 #include "platform/scene/Template.h"
 #include "presentation/EffectManager.h"
 #include "presentation/HapticManager.h"
+#include "presentation/SoundManager.h"
 
 #include <algorithm>
 #include <string>
@@ -63,6 +64,7 @@ void SpinnerBlock::Start() {
 void SpinnerBlock::CreateItemsInCircle(int operation, int amount) {
     if (isCompleted) return;
     if (HapticManager* haptics = HapticManager::Instance.Get()) haptics->SoftHaptic();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Gate();
 
     if (isLastBlock) {
         lastcoins = WrapAdd(lastcoins, 1);

@@ -25,6 +25,7 @@
 #include "platform/scene/Transform.h"
 #include "presentation/CameraAnimator.h"
 #include "presentation/HapticManager.h"
+#include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 
 #include <algorithm>
@@ -356,6 +357,7 @@ void HammerController::SetUpAllBalls() {
 Sequence HammerController::Fireballs() {
     if (isBallFired) co_return;
     isBallFired = true;
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->VolleyStarted();
     if (CameraAnimator* director = CameraAnimator::Instance.Get()) director->OnShootCamera();
     if (GameManager* gm = GameManager::Instance.Get())
         if (Player* p = gm->CurrentPlayer.Get()) p->Fire();
@@ -379,6 +381,7 @@ Sequence HammerController::IEFireballs(Ref<FireBall> ball, float delay) {
     if (FireBall* b = ball.Get()) {
         b->fireballReachIndex = 0;
         b->isMoving = true;
+        if (SoundManager* sound = SoundManager::Instance.Get()) sound->Throw();
     }
 }
 
@@ -430,6 +433,7 @@ void HammerController::FlightStep() {
         ball->isMoving = false;
         ++SpeedIndex;
         if (HapticManager* haptics = HapticManager::Instance.Get()) haptics->SoftHaptic();
+        if (SoundManager* sound = SoundManager::Instance.Get()) sound->Arrive();
         if (SpeedIndex > gm->SpeedUpDiscCount) isMoreThan30 = true;
         if (isBonusShot) {
             if (Rigidbody* body = ball->rb.Get()) body->SetKinematic(false);
@@ -573,6 +577,7 @@ Sequence HammerController::IEFireballsMove(Ref<FireBall> ball, float delay) {
         body->MovePosition(lp->GetPosition());
         body->SetVelocity(lp->Forward() * player->force);
     }
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Throw();
 }
 
 } // namespace dr

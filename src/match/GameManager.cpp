@@ -21,6 +21,7 @@
 #include "platform/scene/Transform.h"
 #include "presentation/CameraAnimator.h"
 #include "presentation/EffectManager.h"
+#include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 
 #include <algorithm>
@@ -303,6 +304,7 @@ Sequence GameManager::SetupLastShot() {
         if (details->SmmalCoinCount) details->SmmalCoinCount->SetText(std::to_string(SC));
         if (EffectManager* fx = EffectManager::Instance.Get())
             if (details->MachineTrans) fx->ExecuteCoinExchangeFlashEffect(details->MachineTrans->GetPosition());
+        if (SoundManager* sound = SoundManager::Instance.Get()) sound->Clink();
     }
     co_await Wait(0.15f);
 
@@ -387,6 +389,7 @@ Sequence GameManager::MoveCoins(Ref<GameObject> go1, Vec3 newPos1, float delay) 
     GameObject* go = go1.Get();
     if (!go) co_return;
     go->SetActive(true);
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Clink();
     auto v = std::make_shared<float>(0.0f);
     tween::DoFloat(0.0f, 1.0f, 0.5f, [v](float value) { *v = value; })
         .SetEase(Ease::Linear)

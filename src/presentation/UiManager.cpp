@@ -15,6 +15,7 @@
 #include "platform/ui/ScreenImage.h"
 #include "platform/ui/ScreenText.h"
 #include "presentation/CameraAnimator.h"
+#include "presentation/SoundManager.h"
 
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,9 @@ DR_COMPONENT(UiManager) {
     t.Field("HapticImg", &UiManager::HapticImg);
     t.Field("HapticOnSprite", &UiManager::HapticOnSprite);
     t.Field("HapticOffSprite", &UiManager::HapticOffSprite);
+    t.Field("SoundImg", &UiManager::SoundImg);
+    t.Field("SoundOnSprite", &UiManager::SoundOnSprite);
+    t.Field("SoundOffSprite", &UiManager::SoundOffSprite);
     t.Field("coinAnimtor", &UiManager::coinAnimtor);
     t.Field("CoinTxtHeader", &UiManager::CoinTxtHeader);
     t.Field("CoinTxtScreen", &UiManager::CoinTxtScreen);
@@ -48,12 +52,19 @@ DR_COMPONENT(UiManager) {
     t.Method("TapToSettingClose", &UiManager::TapToSettingClose);
     t.Method("OnGameStartHapticIcons", &UiManager::OnGameStartHapticIcons);
     t.Method("OnHapticPressed", &UiManager::OnHapticPressed);
+    t.Method("OnGameStartSoundIcons", &UiManager::OnGameStartSoundIcons);
+    t.Method("OnSoundPressed", &UiManager::OnSoundPressed);
     t.Method("OnPressedRestart", &UiManager::OnPressedRestart);
 }
 
 namespace {
 
 const std::string kHapticKey = "isHapticOn";
+const std::string kSoundKey = "isSoundOn";
+
+void PlaySound(void (SoundManager::*play)()) {
+    if (SoundManager* s = SoundManager::Instance.Get()) (s->*play)();
+}
 
 GameStat State() {
     GameManager* gm = GameManager::Instance.Get();
@@ -89,6 +100,10 @@ int UiManager::isHapticOn() { return Prefs::GetInt(kHapticKey, 1); }
 
 void UiManager::SetIsHapticOn(int value) { Prefs::SetInt(kHapticKey, value); }
 
+int UiManager::isSoundOn() { return Prefs::GetInt(kSoundKey, 1); }
+
+void UiManager::SetIsSoundOn(int value) { Prefs::SetInt(kSoundKey, value); }
+
 void UiManager::Awake() {
     if (!Instance) Instance = this;
 }
@@ -102,6 +117,7 @@ void UiManager::Start() {
         for (auto& o : startBtnObjectSlide) SetActive(o, true);
     }
     OnGameStartHapticIcons();
+    OnGameStartSoundIcons();
     UpdateCointxtHeader(ScoreManager::TotalCoins());
 }
 
@@ -109,6 +125,7 @@ void UiManager::Start() {
 // Start of play
 
 void UiManager::TapToPlay() {
+    PlaySound(&SoundManager::Tick);
     if (State() != GameStat::START) return;
     SetState(GameStat::TRANSITION);
     Log::Error("Tap ToPlay");
@@ -142,6 +159,7 @@ void UiManager::ReportFinished(bool completed) {
 Sequence UiManager::GameOverScreenOnBody(Ref<UiManager> self) {
     if (State() != GameStat::PLAYING) co_return;
     Log::Error("Game Over 21");
+    PlaySound(&SoundManager::GameOver);
     float endDelay = 0.5f;
     if (UiManager* ui = self.Get()) {
         SetActive(ui->GamePlayScreen.ScreenObject, false);
@@ -157,6 +175,7 @@ Sequence UiManager::GameWinScreenOnBody(Ref<UiManager> self) {
     const GameStat s = State();
     if (s != GameStat::BONUS && s != GameStat::PLAYING) co_return;
     SetState(GameStat::COMPLETED);
+    PlaySound(&SoundManager::Win);
     if (LevelManager* lm = LevelManager::Instance.Get()) lm->SetCurrentLevelIndex(lm->CurrentLevelIndex() + 1);
     float endDelay = 0.5f;
     if (UiManager* ui = self.Get()) {
@@ -176,11 +195,15 @@ Sequence UiManager::GameWinScreenOnBody(Ref<UiManager> self) {
 // Settings and haptics switch
 
 void UiManager::TapToSetting() {
+    PlaySound(&SoundManager::Tick);
     SetActive(SettingScreen.ScreenObject, true);
     PlayState(SettingScreen.ScreenAnimatior, "SettingPopUpOn");
 }
 
-void UiManager::TapToSettingClose() { StartSequence(IETapToSettingClose()); }
+void UiManager::TapToSettingClose() {
+    PlaySound(&SoundManager::Tick);
+    StartSequence(IETapToSettingClose());
+}
 
 Sequence UiManager::IETapToSettingClose() {
     PlayState(SettingScreen.ScreenAnimatior, "SettingPopUpoff");
@@ -195,6 +218,7 @@ void UiManager::OnGameStartHapticIcons() {
 }
 
 void UiManager::OnHapticPressed() {
+    PlaySound(&SoundManager::Tick);
     ScreenImage* img = HapticImg.Get();
     if (isHapticOn() != 0) {
         if (img) img->sprite = HapticOnSprite;
@@ -205,6 +229,17 @@ void UiManager::OnHapticPressed() {
         SetIsHapticOn(1);
         Log::Info("Haptic off");
     }
+}
+
+void UiManager::OnGameStartSoundIcons() {
+    if (ScreenImage* img = SoundImg.Get()) img->sprite = isSoundOn() != 0 ? SoundOnSprite : SoundOffSprite;
+}
+
+void UiManager::OnSoundPressed() {
+    SetIsSoundOn(isSoundOn() != 0 ? 0 : 1);
+    OnGameStartSoundIcons();
+    Log::Info(isSoundOn() != 0 ? "Sound on" : "Sound off");
+    PlaySound(&SoundManager::SwitchChanged);
 }
 
 // ---------------------------------------------------------------------------
@@ -247,6 +282,7 @@ std::string UiManager::GetAbreviation(int value) {
 // Restart
 
 void UiManager::OnPressedRestart() {
+    PlaySound(&SoundManager::Tick);
     if (isPressed) return;
     isPressed = true;
     StartSequence(CoinAnim());

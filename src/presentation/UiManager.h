@@ -34,6 +34,10 @@ class UiManager : public Component {
     /// Sprite names.
     std::string HapticOnSprite;
     std::string HapticOffSprite;
+    /// The sound switch's icon: SoundOnSprite while sound is on, SoundOffSprite while off.
+    Ref<ScreenImage> SoundImg;
+    std::string SoundOnSprite;
+    std::string SoundOffSprite;
     Ref<Animator> coinAnimtor;
     /// Wallet counters.
     std::vector<Ref<ScreenText>> CoinTxtHeader;
@@ -46,6 +50,9 @@ class UiManager : public Component {
     /// The stored haptics switch "isHapticOn" (1 when absent), read from the store on every call.
     static int isHapticOn();
     static void SetIsHapticOn(int value);
+    /// The stored sound switch "isSoundOn" (1 when absent), read from the store on every call.
+    static int isSoundOn();
+    static void SetIsSoundOn(int value);
 
     void Awake() override;
     void Start() override;
@@ -62,6 +69,9 @@ class UiManager : public Component {
     Sequence IETapToSettingClose();
     void OnGameStartHapticIcons();
     void OnHapticPressed();
+    void OnGameStartSoundIcons();
+    /// The sound switch control: stores 0 or 1 and shows the matching icon.
+    void OnSoundPressed();
     void UpdateCointxtHeader(int amount);
     void UpdateCointxtScreen(int amount);
     void OnPressedRestart();

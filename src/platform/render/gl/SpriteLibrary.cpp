@@ -83,10 +83,47 @@ void Haptic(Canvas& c, bool on) {
     }
 }
 
+void Speaker(Canvas& c, bool on) {
+    const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+    c.Paint(
+        [&](Vec2 p) {
+            return RoundedBoxDistance(p, {w / 2, h / 2}, {w / 2 - 1, h / 2 - 1}, h * 0.25f);
+        },
+        {1, 1, 1, 1});
+    const Vec4 ink{0.12f, 0.14f, 0.2f, 1};
+    const Vec2 centre{h * 0.3f, h / 2};
+    // The speaker: a small box and a cone opening to the right.
+    c.Paint([&](Vec2 p) { return RoundedBoxDistance(p, centre, {h * 0.06f, h * 0.09f}, h * 0.02f); }, ink);
+    c.Paint(
+        [&](Vec2 p) {
+            const float x0 = centre.x, x1 = centre.x + h * 0.16f;
+            const float u = std::clamp((p.x - x0) / (x1 - x0), 0.0f, 1.0f);
+            return std::max({x0 - p.x, p.x - x1, std::abs(p.y - centre.y) - h * (0.09f + 0.13f * u)});
+        },
+        ink);
+    if (on) {
+        // Two sound waves: arcs to the right of the cone.
+        for (float r : {h * 0.26f, h * 0.36f})
+            c.Paint(
+                [&, r](Vec2 p) {
+                    const Vec2 d = p - centre;
+                    return std::max(std::abs(glm::length(d) - r) - h * 0.025f, std::abs(d.y) - d.x * 0.9f);
+                },
+                ink);
+    } else {
+        c.Paint(
+            [&](Vec2 p) {
+                const Vec2 m = centre + Vec2{h * 0.08f, 0};
+                return SegmentDistance(p, m + Vec2{-h * 0.24f, h * 0.28f}, m + Vec2{h * 0.24f, -h * 0.28f}, h * 0.04f);
+            },
+            {0.85f, 0.15f, 0.12f, 1});
+    }
+}
+
 } // namespace
 
 const std::vector<std::string>& SpriteLibrary::Names() {
-    static const std::vector<std::string> names{"circle", "coin", "haptic_on", "haptic_off"};
+    static const std::vector<std::string> names{"circle", "coin", "haptic_on", "haptic_off", "sound_on", "sound_off"};
     return names;
 }
 
@@ -106,6 +143,10 @@ bool SpriteLibrary::Make(const std::string& name, std::vector<std::uint8_t>& rgb
     } else if (name == "haptic_on" || name == "haptic_off") {
         Canvas c(168, 64);
         Haptic(c, name == "haptic_on");
+        c.Write(rgba, width, height);
+    } else if (name == "sound_on" || name == "sound_off") {
+        Canvas c(168, 64);
+        Speaker(c, name == "sound_on");
         c.Write(rgba, width, height);
     } else {
         return false;

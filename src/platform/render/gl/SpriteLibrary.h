@@ -7,6 +7,8 @@
 //                 at its left end (the label sits on the rest), made for wide
 //                 buttons about 2.6 : 1;
 //   "haptic_off"  the same phone, struck through, without the marks.
+//   "sound_on"    the same button with a speaker and two sound waves;
+//   "sound_off"   the speaker, struck through, without the waves.
 // Pure CPU work; no GL.
 #include <cstdint>
 #include <string>
