@@ -94,6 +94,13 @@ void UiManager::Awake() {
 }
 
 void UiManager::Start() {
+    SetStartMode(currentStartButton);
+    OnGameStartHapticIcons();
+    UpdateCointxtHeader(ScoreManager::TotalCoins());
+}
+
+void UiManager::SetStartMode(StartButton mode) {
+    currentStartButton = mode;
     if (currentStartButton == StartButton::SIMPLE) {
         for (auto& o : startBtnObjectSimple) SetActive(o, true);
         for (auto& o : startBtnObjectSlide) SetActive(o, false);
@@ -101,8 +108,6 @@ void UiManager::Start() {
         for (auto& o : startBtnObjectSimple) SetActive(o, false);
         for (auto& o : startBtnObjectSlide) SetActive(o, true);
     }
-    OnGameStartHapticIcons();
-    UpdateCointxtHeader(ScoreManager::TotalCoins());
 }
 
 // ---------------------------------------------------------------------------
