@@ -126,7 +126,8 @@ void GameProbe::AddRunnerToDump(nlohmann::ordered_json& dump) {
                 nlohmann::ordered_json door;
                 door["amount"] = d->DoorAmount;
                 door["opened"] = d->isDooropened;
-                door["arrivedWith"] = d->ArrivedWith() >= 0 ? nlohmann::json(d->ArrivedWith()) : nlohmann::json(nullptr);
+                door["arrivedWith"] =
+                    d->ArrivedWith() >= 0 ? nlohmann::json(d->ArrivedWith()) : nlohmann::json(nullptr);
                 doors.push_back(door);
             }
             if (reels.is_null())

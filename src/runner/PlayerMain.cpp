@@ -163,7 +163,8 @@ void PlayerMain::StackChanged() {
 
 void PlayerMain::AddToStack(int /*index*/) {
     for (const Ref<GameObject>& r : StackedObjects)
-        if (GameObject* o = r.Get()) o->GetTransform()->SetLocalPosition(o->GetTransform()->GetLocalPosition() + Stack.YOffset);
+        if (GameObject* o = r.Get())
+            o->GetTransform()->SetLocalPosition(o->GetTransform()->GetLocalPosition() + Stack.YOffset);
     Transform* parent = StackObjectParent.Get();
     auto prefab = StackObjectPrefab.Get();
     if (parent && prefab)
@@ -194,7 +195,8 @@ void PlayerMain::Addbulk(int index) {
 
 void PlayerMain::RemoveFromStack() {
     for (const Ref<GameObject>& r : StackedObjects)
-        if (GameObject* o = r.Get()) o->GetTransform()->SetLocalPosition(o->GetTransform()->GetLocalPosition() - Stack.YOffset);
+        if (GameObject* o = r.Get())
+            o->GetTransform()->SetLocalPosition(o->GetTransform()->GetLocalPosition() - Stack.YOffset);
     StackChanged();
 }
 
@@ -250,7 +252,8 @@ Sequence PlayerMain::MoveObjects(Ref<SpinnerBlock> other, int ind, float delay) 
     co_await Wait(delay);
     Ref<GameObject> coin;
     if (SpinnerBlock* b = other.Get())
-        if (ind >= 0 && ind < static_cast<int>(b->StackedObjects.size())) coin = b->StackedObjects[static_cast<size_t>(ind)];
+        if (ind >= 0 && ind < static_cast<int>(b->StackedObjects.size()))
+            coin = b->StackedObjects[static_cast<size_t>(ind)];
     if (GameObject* c = coin.Get()) {
         if (Collider* col = c->GetComponent<Collider>()) col->SetEnabled(false);
         if (Rigidbody* rb = c->GetComponent<Rigidbody>()) Destroy(rb);

@@ -36,8 +36,7 @@ TEST_P(RunnerLevelTest, ReplayWinsAtTheSlotWithTheSameStacksAndScoreAtEveryFrame
         RunnerHarness h;
         RunResult r = h.Run({"--dt", dt, "--level-file", Level(c.level), "--replay", replay, "--debug-log"});
         ASSERT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_EQ(RunnerHarness::States(r),
-                  (std::vector<std::string>{"START", "TRANSITION", "PLAYING", "COMPLETED"}));
+        EXPECT_EQ(RunnerHarness::States(r), (std::vector<std::string>{"START", "TRANSITION", "PLAYING", "COMPLETED"}));
         ASSERT_EQ(r.dump["doors"].size(), c.arrivedWith.size());
         for (size_t i = 0; i < c.arrivedWith.size(); ++i) {
             EXPECT_EQ(r.dump["doors"][i]["arrivedWith"], c.arrivedWith[i]) << "door " << i;
@@ -104,7 +103,8 @@ TEST(RunnerModeEndToEndTest, ATapDoesNotStartARunnerLevelAndAThrowLevelHasNoRunn
 
     RunResult t = h.Run({"--seconds", "1"});
     ASSERT_EQ(t.exitCode, 0) << t.output;
-    for (const char* key : {"runnerState", "runnerStack", "runnerDistance", "runnerFollowing", "runnerOffset", "slotReels"})
+    for (const char* key :
+         {"runnerState", "runnerStack", "runnerDistance", "runnerFollowing", "runnerOffset", "slotReels"})
         EXPECT_TRUE(t.dump[key].is_null()) << key;
     EXPECT_EQ(t.dump["doors"], nlohmann::json::array());
 }

@@ -20,8 +20,8 @@ class RunnerEventsTest : public RunnerFixture {
         SlinePath::Instance = path;
     }
     int Logs(const std::string& prefix) const {
-        return static_cast<int>(std::count_if(infos.begin(), infos.end(),
-                                              [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+        return static_cast<int>(
+            std::count_if(infos.begin(), infos.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     }
     InputManager* input = nullptr;
     SlinePath* path = nullptr;
