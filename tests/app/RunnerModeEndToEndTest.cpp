@@ -26,6 +26,8 @@ struct RunnerLevel {
     int score;
 };
 
+void PrintTo(const RunnerLevel& c, std::ostream* os) { *os << "level " << c.level; }
+
 class RunnerLevelTest : public ::testing::TestWithParam<RunnerLevel> {};
 
 TEST_P(RunnerLevelTest, ReplayWinsAtTheSlotWithTheSameStacksAndScoreAtEveryFrameTime) {
