@@ -1,5 +1,6 @@
 #include "course/Slot.h"
 
+#include "coinmachine/CoinCollector.h"
 #include "coinmachine/ScoreManager.h"
 #include "match/TagHandler.h"
 #include "platform/anim/LegacyAnimation.h"
@@ -8,9 +9,11 @@
 #include "platform/render/TextLabel.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
+
 #include "presentation/CameraAnimator.h"
 #include "presentation/UiManager.h"
 #include "runner/PlayerMain.h"
+#include <cstdint>
 
 namespace dr {
 
@@ -53,8 +56,17 @@ Sequence Slot::FireOntheDoor() {
     if (!runner) co_return;
     runner->SetFollowing(false);
     const int n = runner->StackCount();
-    if (ScoreManager* score = ScoreManager::Instance.Get()) score->DisplayCoinScreens = n;
-    if (UiManager* ui = UiManager::Instance.Get()) ui->UpdateCointxtScreen(n);
+    // The slot's count is the level's score. Coins that fell into the machine's
+    // collector during the level stay counted: the count joins the collector's,
+    // so neither erases the other.
+    int score = n;
+    if (CoinCollector* collector = CoinCollector::Instance.Get()) {
+        collector->Collectedcoins =
+            static_cast<int>(static_cast<uint32_t>(collector->Collectedcoins) + static_cast<uint32_t>(n));
+        score = collector->Collectedcoins;
+    }
+    if (ScoreManager* wallet = ScoreManager::Instance.Get()) wallet->DisplayCoinScreens = score;
+    if (UiManager* ui = UiManager::Instance.Get()) ui->UpdateCointxtScreen(score);
     Log::Error(std::to_string(n));
     const auto reels = ReelTexts(n);
     Show(Slot1txt, reels[0]);

@@ -5,6 +5,8 @@
 #include "course/DoorBullet.h"
 #include "course/Slot.h"
 
+#include "coinmachine/CoinCollector.h"
+#include "coinmachine/Coinvalue.h"
 #include "platform/anim/LegacyAnimation.h"
 #include "platform/physics/BoxCollider.h"
 #include "runner/RunnerFixture.h"
@@ -205,6 +207,23 @@ TEST_F(SlotTest, TheSlotTakesTheWholeStackScoresItAndEndsOnTheWinScreen) {
     Frames(40);
     EXPECT_TRUE(ui->GameWinScreen.ScreenObject->IsActiveSelf());
     EXPECT_FALSE(follower->IsFollowing());
+}
+
+TEST_F(SlotTest, CoinsCollectedFromTheMachineStayInTheScoreBesideTheSlotsCount) {
+    auto* collector = holder->AddComponent<CoinCollector>();
+    CoinCollector::Instance = collector;
+    collector->Collectedcoins = 3;
+    wallet->DisplayCoinScreens = 3;
+    Fill(7);
+    slot->StartSequence(slot->FireOntheDoor());
+    EXPECT_EQ(wallet->DisplayCoinScreens, 10);
+    EXPECT_EQ(Reels(), (std::array<std::string, 3>{"7", "0", "0"})) << "the reels show the stack";
+    // A coin falling in later adds to both.
+    GameObject* coin = scene.CreateObject("Coin");
+    coin->SetTag("Coin");
+    coin->AddComponent<Coinvalue>()->cValue = 2;
+    collector->OnTriggerEnter(coin->AddComponent<BoxCollider>());
+    EXPECT_EQ(wallet->DisplayCoinScreens, 12);
 }
 
 TEST_F(SlotTest, AnEmptyStackShowsZerosFiresNothingAndStillSpins) {
