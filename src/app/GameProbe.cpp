@@ -4,6 +4,8 @@
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/CoinDozerP.h"
 #include "coinmachine/ScoreManager.h"
+#include "course/Door.h"
+#include "course/Slot.h"
 #include "launcher/FireBall.h"
 #include "launcher/HammerController.h"
 #include "launcher/Player.h"
@@ -11,16 +13,20 @@
 #include "match/GameStat.h"
 #include "match/LevelManager.h"
 #include "platform/anim/Animator.h"
+#include "platform/anim/SplineFollower.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Time.h"
 #include "platform/input/Haptics.h"
 #include "platform/render/TextLabel.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
 #include "platform/store/AnalyticsReporter.h"
 #include "platform/ui/ScreenText.h"
 #include "presentation/CameraAnimator.h"
 #include "presentation/UiManager.h"
+#include "runner/PlayerMain.h"
+#include "runner/PlayerMovementDragSpline.h"
 
 namespace dr {
 
@@ -97,6 +103,45 @@ void GameProbe::AddToDump(nlohmann::ordered_json& dump) {
     ScoreManager* score = ScoreManager::Instance.Get();
     dump["multiplier"] = score ? score->CurrentMultiplier : 1.0f;
     dump["dozerData"] = CoinDozerP::DozerData();
+    AddRunnerToDump(dump);
+}
+
+void GameProbe::AddRunnerToDump(nlohmann::ordered_json& dump) {
+    // Runner keys: null on a level without a runner (doors: an empty list).
+    PlayerMain* runner = PlayerMain::Instance.Get();
+    SplineFollower* follower = runner ? runner->SF.Get() : nullptr;
+    PlayerMovementDragSpline* steer = PlayerMovementDragSpline::Instance.Get();
+    const auto& names = EnumNames<playerState>::Names();
+    const auto state = runner ? static_cast<size_t>(runner->playerState) : 0;
+    dump["runnerState"] = runner && state < names.size() ? nlohmann::json(names[state]) : nlohmann::json(nullptr);
+    dump["runnerStack"] = runner ? nlohmann::json(runner->StackCount()) : nlohmann::json(nullptr);
+    dump["runnerDistance"] = follower ? nlohmann::json(follower->distance) : nlohmann::json(nullptr);
+    dump["runnerFollowing"] = runner ? nlohmann::json(runner->IsFollowing()) : nlohmann::json(nullptr);
+    dump["runnerOffset"] =
+        runner && steer ? nlohmann::json(steer->GetTransform()->GetLocalPosition().x) : nlohmann::json(nullptr);
+
+    nlohmann::ordered_json doors = nlohmann::ordered_json::array();
+    nlohmann::json reels = nullptr;
+    if (Scene* scene = Scene::Current()) {
+        for (GameObject* root : scene->Roots()) {
+            for (Door* d : root->GetComponentsInChildren<Door>(true)) {
+                nlohmann::ordered_json door;
+                door["amount"] = d->DoorAmount;
+                door["opened"] = d->isDooropened;
+                door["arrivedWith"] =
+                    d->ArrivedWith() >= 0 ? nlohmann::json(d->ArrivedWith()) : nlohmann::json(nullptr);
+                doors.push_back(door);
+            }
+            if (reels.is_null())
+                if (Slot* slot = root->GetComponentInChildren<Slot>(true)) {
+                    reels = nlohmann::json::array();
+                    for (const Ref<TextLabel>* l : {&slot->Slot1txt, &slot->Slot2txt, &slot->Slot3txt})
+                        reels.push_back(*l ? (*l)->GetText() : std::string());
+                }
+        }
+    }
+    dump["doors"] = doors;
+    dump["slotReels"] = reels;
 }
 
 } // namespace dr

@@ -20,6 +20,10 @@ class GameProbe {
     static void AfterSceneLoad(const RunnerOptions& options);
     /// Adds the game's keys to the dump object.
     static void AddToDump(nlohmann::ordered_json& dump);
+
+  private:
+    /// The runner-mode keys (runnerState, runnerStack, ..., doors, slotReels).
+    static void AddRunnerToDump(nlohmann::ordered_json& dump);
 };
 
 } // namespace dr

@@ -34,6 +34,9 @@ DR_COMPONENT(CameraAnimator) {
     t.Method("OnBonusCamera", &CameraAnimator::OnBonusCamera);
     t.Method("OnBonusMoveCameraCompleted", &CameraAnimator::OnBonusMoveCameraCompleted);
     t.Method("UpdateCameraSettings", &CameraAnimator::UpdateCameraSettings);
+    t.Field("runnerCameras", &CameraAnimator::runnerCameras);
+    t.Field("spinnerCamera", &CameraAnimator::spinnerCamera);
+    t.Field("slotCamera", &CameraAnimator::slotCamera);
 }
 
 void CameraAnimator::Awake() {
@@ -72,5 +75,12 @@ void CameraAnimator::OnBonusMoveCameraCompleted() {
 }
 
 void CameraAnimator::UpdateCameraSettings() {}
+
+void CameraAnimator::FollowRunner(Transform* runner) {
+    for (const Ref<VirtualCamera>& c : runnerCameras)
+        if (VirtualCamera* cam = c.Get()) cam->Follow = runner;
+    if (VirtualCamera* cam = spinnerCamera.Get()) cam->Follow = runner;
+    if (VirtualCamera* cam = slotCamera.Get()) cam->Follow = runner;
+}
 
 } // namespace dr

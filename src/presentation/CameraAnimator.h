@@ -45,6 +45,16 @@ class CameraAnimator : public Component {
     void OnBonusCamera();
     void OnBonusMoveCameraCompleted();
     void UpdateCameraSettings();
+    /// Runner levels: the runner's views (runnerCameras, the spinner and slot
+    /// cameras) follow the runner instead of the launcher's track.
+    void FollowRunner(Transform* runner);
+
+    /// Views that follow the runner on a runner level (start and play).
+    std::vector<Ref<VirtualCamera>> runnerCameras;
+    /// The view of the "Spin" state: the runner and the targets of a firing point.
+    Ref<VirtualCamera> spinnerCamera;
+    /// The view of the "Slot" state: the runner at the slot machine.
+    Ref<VirtualCamera> slotCamera;
 
   private:
     void FadeTo(const char* state);

@@ -109,6 +109,14 @@ void UiManager::Awake() {
 }
 
 void UiManager::Start() {
+    SetStartMode(currentStartButton);
+    OnGameStartHapticIcons();
+    OnGameStartSoundIcons();
+    UpdateCointxtHeader(ScoreManager::TotalCoins());
+}
+
+void UiManager::SetStartMode(StartButton mode) {
+    currentStartButton = mode;
     if (currentStartButton == StartButton::SIMPLE) {
         for (auto& o : startBtnObjectSimple) SetActive(o, true);
         for (auto& o : startBtnObjectSlide) SetActive(o, false);
@@ -116,9 +124,6 @@ void UiManager::Start() {
         for (auto& o : startBtnObjectSimple) SetActive(o, false);
         for (auto& o : startBtnObjectSlide) SetActive(o, true);
     }
-    OnGameStartHapticIcons();
-    OnGameStartSoundIcons();
-    UpdateCointxtHeader(ScoreManager::TotalCoins());
 }
 
 // ---------------------------------------------------------------------------

@@ -58,6 +58,8 @@ class UiManager : public Component {
     void Start() override;
 
     void TapToPlay();
+    /// Sets currentStartButton and shows that mode's start controls (a runner level starts with a slide).
+    void SetStartMode(StartButton mode);
     void StarWithSomeDelay();
     Sequence TurnOffStartScreenandTurnOnGamePlayScreen();
     /// Start the end-screen sequences; each runs to its end whatever becomes of

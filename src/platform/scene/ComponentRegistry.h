@@ -35,6 +35,9 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::unordered_map<std::string, std::function<void(Component&)>> methods;
     std::unordered_map<std::string, std::function<void(Component&, Vec2)>> dragMethods;
+    /// Methods taking one component argument (path events: "CollectCoin" with a block).
+    /// A null or mismatched argument arrives as null.
+    std::unordered_map<std::string, std::function<void(Component&, Component*)>> argMethods;
     const FieldInfo* FindField(const std::string& field) const;
     // Filled on first use, so a type may inherit from a base registered in
     // another file whatever the order of static initialisation.
@@ -71,6 +74,13 @@ template <class C> class TypeBuilder : public FieldListBuilder<C> {
         m_info.dragMethods[name] = [method](Component& c, Vec2 v) { (static_cast<C&>(c).*method)(v); };
         return *this;
     }
+    template <class Base, class Arg> TypeBuilder& ArgMethod(const char* name, void (Base::*method)(Arg*)) {
+        static_assert(std::is_base_of_v<Component, Arg>);
+        m_info.argMethods[name] = [method](Component& c, Component* arg) {
+            (static_cast<C&>(c).*method)(dynamic_cast<Arg*>(arg));
+        };
+        return *this;
+    }
     /// Inherit the fields and methods registered for a base component type.
     template <class Base> TypeBuilder& Inherit();
 
@@ -104,6 +114,7 @@ template <class C> template <class Base> TypeBuilder<C>& TypeBuilder<C>::Inherit
         for (const FieldInfo& f : base->fields) m_info.fields.push_back(f);
         for (auto& [k, v] : base->methods) m_info.methods[k] = v;
         for (auto& [k, v] : base->dragMethods) m_info.dragMethods[k] = v;
+        for (auto& [k, v] : base->argMethods) m_info.argMethods[k] = v;
     }
     return *this;
 }
