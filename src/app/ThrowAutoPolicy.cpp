@@ -308,6 +308,10 @@ void ThrowAutoPolicy::Step(double now, AutoInput& input) {
         }
         if (++m_frames <= kFramesPerCandidate) return;
         m_candidates[m_index].score = score();
+        if (std::getenv("DR_AUTOPLAY_DEBUG") && !m_bonus && hc->trajectoryPoints.size() > 10)
+            std::fprintf(stderr, "path %.2f: x %.2f %.2f %.2f z %.2f\n", m_candidates[m_index].fx,
+                         hc->trajectoryPoints[5].x, hc->trajectoryPoints[10].x, hc->trajectoryPoints[15].x,
+                         hc->trajectoryPoints[10].z);
         m_frames = 0;
         if (++m_index < m_candidates.size()) return;
         if (std::getenv("DR_AUTOPLAY_DEBUG"))
