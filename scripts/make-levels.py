@@ -166,10 +166,10 @@ LEVELS = {
         obstacle(C, "ObstacleA", 3.5, 5, 4),
         block(C, "BlockB", 0.8, 23, two(("/", 3), ("x", 2))),
         block(C, "BlockLast", 0.8, 39, two(("+", 5), ("x", 2)), last=True)]),
-    # 6: a standing bot guards the straight line; three-gate blocks.
+    # 6: a standing bot guards the tempting gate; three-gate blocks.
     6: dict(start=5, throwers=[(0, 0), (0, 15), (0, 30)], machine_z=48, course=[
-        block(C, "BlockA", 0.8, 9, three(("+", 2), ("x", 2), ("+", 4)), sway=0.8),
-        bot(C, "BotA", 0.8, 4.5, False),
+        block(C, "BlockA", 0.8, 9, three(("+", 2), ("x", 2), ("+", 6)), sway=0.8),
+        bot(C, "BotA", 5.3, 6.5, False),
         block(C, "BlockB", 0.8, 24, three(("-", 5), ("x", 3), ("/", 2)), sway=0.8),
         block(C, "BlockLast", 0.8, 39, two(("x", 2), ("-", 6)), last=True)]),
     # 7: five players; a walking bot; the good gate off the straight line.

@@ -16,6 +16,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -49,6 +50,9 @@ int Number(const Ref<TextLabel>& label) {
 
 struct TableShape {
     float frontZ = -1e9f;
+    float backZ = 1e9f;
+    float halfX = 1e9f;
+    float centerX = 0;
     float topY = 0;
     bool known = false;
 };
@@ -61,6 +65,9 @@ TableShape Table() {
     if (!box) return s;
     const Vec3 c = table->TransformPoint(box->center);
     s.frontZ = c.z - box->size.z * 0.5f;
+    s.backZ = c.z + box->size.z * 0.5f;
+    s.halfX = box->size.x * 0.5f;
+    s.centerX = c.x;
     s.topY = c.y + box->size.y * 0.5f;
     s.known = true;
     return s;
@@ -209,8 +216,20 @@ void AutoPlayer::WatchTable() {
     for (Transform* child : machine->coinParent->Children()) {
         GameObject* o = child->GetGameObject();
         Seen& s = m_tableCoins[o];
-        s.object = o;
-        s.last = child->GetPosition();
+        const Vec3 p = child->GetPosition();
+        if (s.object != o) s = Seen{o, p, table.known && p.y < table.topY - 1.0f};
+        // A coin that drops below the table top anywhere but over the front
+        // edge has left the machine the wrong way (counted once, where it left).
+        if (table.known && !s.below && p.y < table.topY - 1.0f) {
+            s.below = true;
+            if (std::getenv("DR_AUTOPLAY_DEBUG"))
+                std::fprintf(stderr, "coin below the table from %.2f %.2f %.2f\n", s.last.x, s.last.y, s.last.z);
+            if (s.last.z >= table.frontZ && std::fabs(s.last.x - table.centerX) >= table.halfX)
+                ++r.fellOffSide;
+            else if (s.last.z > table.backZ)
+                ++r.fellOffBack;
+        }
+        s.last = p;
     }
 }
 
@@ -273,7 +292,8 @@ std::string AutoPlayer::SummaryLine(const AutoLevelRecord& r) {
     o << " | exchanged " << r.discsExchanged << " discs: " << r.large << " large, " << r.medium << " medium, "
       << r.small << " small | collected " << r.collected << " | wallet " << r.walletBefore << " -> " << r.walletAfter
       << " | table " << r.tableBefore << " -> " << r.tableAfter << " coins (" << r.fellOverFront
-      << " over the front, " << r.takenByWalls << " taken by walls, " << r.leftOtherwise << " lost elsewhere) | ";
+      << " over the front, " << r.takenByWalls << " taken by walls, " << r.fellOffSide + r.fellOffBack
+      << " off a side or the back, " << r.leftOtherwise << " vanished) | ";
     char t[64];
     std::snprintf(t, sizeof t, "%.1f s played, %.2f s computing", r.gameSeconds, r.wallSeconds);
     o << t;

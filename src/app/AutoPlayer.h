@@ -39,7 +39,10 @@ struct AutoLevelRecord {
     int tableBefore = 0, tableAfter = 0;
     int fellOverFront = 0;  ///< coins that left the table into the collector
     int takenByWalls = 0;   ///< coins that a multiplier wall took in flight
-    int leftOtherwise = 0;  ///< coins that left the table any other way
+    int leftOtherwise = 0;  ///< coins that vanished from the table any other way
+    /// Coins that dropped below the table other than over the front edge
+    /// (over a side or the back), which the collector cannot count.
+    int fellOffSide = 0, fellOffBack = 0;
     double wallSeconds = 0; ///< computing time of the level
     double gameSeconds = 0;
 };
@@ -91,6 +94,7 @@ class AutoPlayer {
     struct Seen {
         Ref<GameObject> object;
         Vec3 last{0, 0, 0};
+        bool below = false;
     };
     std::map<const GameObject*, Seen> m_tableCoins;
 };
