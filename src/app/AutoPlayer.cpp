@@ -10,6 +10,7 @@
 #include "match/LevelDetails.h"
 #include "match/LevelManager.h"
 #include "platform/input/PointerInput.h"
+#include "platform/input/ReplayRecorder.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/TextLabel.h"
 #include "platform/scene/GameObject.h"
@@ -27,12 +28,19 @@ namespace dr {
 // AutoInput
 
 void AutoInput::Down(double fx, double fy) {
-    m_pointer.Down(static_cast<float>(fx * m_width), static_cast<float>(fy * m_height), PointerSource::Replay());
+    const auto x = static_cast<float>(fx * m_width), y = static_cast<float>(fy * m_height);
+    m_pointer.Down(x, y, PointerSource::Replay());
+    if (m_recorder) m_recorder->Down(m_now, x, y, m_width, m_height);
 }
 void AutoInput::Move(double fx, double fy) {
-    m_pointer.Move(static_cast<float>(fx * m_width), static_cast<float>(fy * m_height), PointerSource::Replay());
+    const auto x = static_cast<float>(fx * m_width), y = static_cast<float>(fy * m_height);
+    m_pointer.Move(x, y, PointerSource::Replay());
+    if (m_recorder) m_recorder->Move(m_now, x, y, m_width, m_height);
 }
-void AutoInput::Up() { m_pointer.Up(PointerSource::Replay()); }
+void AutoInput::Up() {
+    m_pointer.Up(PointerSource::Replay());
+    if (m_recorder) m_recorder->Up(m_now);
+}
 void AutoInput::Press(const std::string& method) { m_controls.push_back(method); }
 
 // ---------------------------------------------------------------------------
@@ -125,7 +133,7 @@ void AutoPlayer::Pump(double now, Scene& scene, PointerInput& pointer, std::vect
         }
         BeginLevel(now, scene);
     }
-    AutoInput input(pointer, controls, width, height);
+    AutoInput input(pointer, controls, width, height, m_recorder, now);
     AutoLevelRecord& r = m_levels.back();
     GameManager* gm = GameManager::Instance.Get();
     ++m_levelFrames;

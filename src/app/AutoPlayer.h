@@ -24,6 +24,7 @@ namespace dr {
 
 class GameObject;
 class PointerInput;
+class ReplayRecorder;
 class Scene;
 
 struct AutoLevelRecord {
@@ -69,6 +70,8 @@ class AutoPlayer {
     std::vector<AutoLevelRecord> TakeFinished();
 
     static std::string SummaryLine(const AutoLevelRecord& r);
+    /// Records the player's pointer events (--record), so its play can be replayed.
+    void SetRecorder(ReplayRecorder* recorder) { m_recorder = recorder; }
 
   private:
     void BeginLevel(double now, Scene& scene);
@@ -77,6 +80,7 @@ class AutoPlayer {
     void WatchTable();
 
     int m_levelsWanted;
+    ReplayRecorder* m_recorder = nullptr;
     std::vector<std::unique_ptr<AutoPolicy>> m_policies;
     AutoPolicy* m_policy = nullptr;
     std::vector<AutoLevelRecord> m_levels;

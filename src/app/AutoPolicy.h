@@ -13,12 +13,17 @@
 namespace dr {
 
 class PointerInput;
+class ReplayRecorder;
 
 /// The input a policy may use, in screen fractions (origin bottom left).
 class AutoInput {
   public:
-    AutoInput(PointerInput& pointer, std::vector<std::string>& controls, int width, int height)
-        : m_pointer(pointer), m_controls(controls), m_width(width), m_height(height) {}
+    /// With a recorder, every pointer event is also recorded at `now` (controls
+    /// are recorded where the frame takes them).
+    AutoInput(PointerInput& pointer, std::vector<std::string>& controls, int width, int height,
+              ReplayRecorder* recorder = nullptr, double now = 0)
+        : m_pointer(pointer), m_controls(controls), m_width(width), m_height(height), m_recorder(recorder),
+          m_now(now) {}
     void Down(double fx, double fy);
     void Move(double fx, double fy);
     void Up();
@@ -30,6 +35,8 @@ class AutoInput {
     std::vector<std::string>& m_controls;
     int m_width;
     int m_height;
+    ReplayRecorder* m_recorder;
+    double m_now;
 };
 
 class AutoPolicy {

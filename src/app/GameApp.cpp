@@ -144,6 +144,7 @@ int GameApp::Run() {
     std::unique_ptr<AutoPlayer> autoplayer;
     if (opt.autoplay || (headless && !replaying && !opt.frames && !opt.seconds))
         autoplayer = std::make_unique<AutoPlayer>(opt.autoplayLevels);
+    if (autoplayer && !opt.recordFile.empty()) autoplayer->SetRecorder(&recorder);
     if (autoplayer && !opt.autoplayShots.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(opt.autoplayShots, ec);
