@@ -16,6 +16,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
+#include "presentation/UiManager.h"
 
 #include <cmath>
 #include <cstdio>
@@ -112,6 +113,7 @@ void AutoPlayer::BeginLevel(double now, Scene& scene) {
     m_levelStart = now;
     m_wallStart = std::chrono::steady_clock::now();
     m_tapped = false;
+    m_sliding = false;
     m_resultAt = -1;
     m_nextPressed = false;
     m_policy = nullptr;
@@ -150,7 +152,7 @@ void AutoPlayer::Pump(double now, Scene& scene, PointerInput& pointer, std::vect
     }
     const GameStat state = gm->currentGameState;
 
-    if (state == GameStat::START) {
+    if (state == GameStat::START && !m_sliding) {
         if (m_tapped || m_levelFrames < kStartTapFrame) return;
         m_policy = PolicyFor();
         if (!m_policy) {
@@ -167,8 +169,15 @@ void AutoPlayer::Pump(double now, Scene& scene, PointerInput& pointer, std::vect
         char name[32];
         std::snprintf(name, sizeof name, "L%02d-start", static_cast<int>(m_levels.size()));
         m_moments.push_back(name);
-        input.Press("TapToPlay");
         m_tapped = true;
+        // A tap starts a throw level; a level started by a slide is started by its policy.
+        UiManager* ui = UiManager::Instance.Get();
+        if (ui && ui->currentStartButton == StartButton::SLIDE) m_sliding = true;
+        else input.Press("TapToPlay");
+        return;
+    }
+    if (state == GameStat::START && m_sliding && m_policy) {
+        m_policy->Step(now, input);
         return;
     }
 

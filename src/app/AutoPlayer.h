@@ -91,6 +91,7 @@ class AutoPlayer {
     double m_levelStart = 0;
     std::chrono::steady_clock::time_point m_wallStart;
     bool m_tapped = false;
+    bool m_sliding = false;
     double m_resultAt = -1;
     bool m_nextPressed = false;
     bool m_done = false;

@@ -21,6 +21,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
+#include "presentation/UiManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -219,6 +220,9 @@ float ThrowAutoPolicy::ScoreBonusPath(const std::vector<Vec3>& path) {
 }
 
 bool ThrowAutoPolicy::Fits() const {
+    // A runner level starts with a slide; its policy is another one.
+    UiManager* ui = UiManager::Instance.Get();
+    if (ui && ui->currentStartButton == StartButton::SLIDE) return false;
     GameManager* gm = GameManager::Instance.Get();
     return gm && HammerController::Instance.Get() && gm->allPlayers.size() >= 2;
 }
