@@ -149,12 +149,12 @@ three = lambda a, b, c, w=4: [(a[0], a[1], -w, w), (b[0], b[1], 0, w), (c[0], c[
 LEVELS = {
     # 1: one choice per throw, a good and a bad gate.
     1: dict(start=5, throwers=[(0, 0), (0, 20)], machine_z=44, course=[
-        block(C, "BlockA", -1.7, 10, two(("-", 4), ("x", 2))),
+        block(C, "BlockA", -1.7, 10, two(("-", 5), ("x", 2))),
         block(C, "BlockLast", 3.3, 32, two(("+", 6), ("-", 3)), last=True)]),
-    # 2: both gates help; one helps more.
+    # 2: both first gates help, one more; the last block hides a trap.
     2: dict(start=5, throwers=[(0, 0), (0, 18)], machine_z=40, course=[
         block(C, "BlockA", 0.8, 9, two(("+", 3), ("x", 2))),
-        block(C, "BlockLast", 0.8, 29, two(("x", 3), ("+", 4)), last=True)]),
+        block(C, "BlockLast", 0.8, 29, two(("x", 3), ("-", 12)), last=True)]),
     # 3: subtract and divide traps, four players.
     3: dict(start=6, throwers=[(0, 0), (-1, 15), (1, 30)], machine_z=48, course=[
         block(C, "BlockA", 0.3, 7.5, two(("/", 2), ("x", 2))),
@@ -164,13 +164,13 @@ LEVELS = {
     5: dict(start=6, throwers=[(0, 0), (0, 15), (0, 30)], machine_z=48, course=[
         block(C, "BlockA", 0.8, 8, two(("+", 2), ("x", 3))),
         obstacle(C, "ObstacleA", 3.5, 5, 4),
-        block(C, "BlockB", 0.8, 23, two(("/", 3), ("x", 2))),
+        block(C, "BlockB", 0.8, 23, two(("-", 20), ("x", 2))),
         block(C, "BlockLast", 0.8, 39, two(("+", 5), ("x", 2)), last=True)]),
     # 6: a standing bot guards the tempting gate; three-gate blocks.
     6: dict(start=5, throwers=[(0, 0), (0, 15), (0, 30)], machine_z=48, course=[
         block(C, "BlockA", 0.8, 9, three(("+", 2), ("x", 2), ("+", 6)), sway=0.8),
         bot(C, "BotA", 5.3, 6.5, False),
-        block(C, "BlockB", 0.8, 24, three(("-", 5), ("x", 3), ("/", 2)), sway=0.8),
+        block(C, "BlockB", 0.8, 24, three(("-", 12), ("x", 3), ("/", 2)), sway=0.8),
         block(C, "BlockLast", 0.8, 39, two(("x", 2), ("-", 6)), last=True)]),
     # 7: five players; a walking bot; the good gate off the straight line.
     7: dict(start=5, throwers=[(0, 0), (2, 14), (0, 28), (-2, 42)], machine_z=56, course=[

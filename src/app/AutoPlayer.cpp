@@ -95,6 +95,11 @@ AutoPlayer::AutoPlayer(int levels) : m_levelsWanted(levels < 1 ? 1 : levels) {
 
 AutoPlayer::~AutoPlayer() = default;
 
+void AutoPlayer::SetWorstThrows(bool worst) {
+    for (auto& p : m_policies)
+        if (auto* t = dynamic_cast<ThrowAutoPolicy*>(p.get())) t->pickWorst = worst;
+}
+
 AutoPolicy* AutoPlayer::PolicyFor() {
     for (auto& p : m_policies)
         if (p->Fits()) return p.get();
@@ -151,6 +156,7 @@ void AutoPlayer::Pump(double now, Scene& scene, PointerInput& pointer, std::vect
         return;
     }
     const GameStat state = gm->currentGameState;
+    UiManager* ui = UiManager::Instance.Get();
 
     if (state == GameStat::START && !m_sliding) {
         if (m_tapped || m_levelFrames < kStartTapFrame) return;
@@ -171,7 +177,6 @@ void AutoPlayer::Pump(double now, Scene& scene, PointerInput& pointer, std::vect
         m_moments.push_back(name);
         m_tapped = true;
         // A tap starts a throw level; a level started by a slide is started by its policy.
-        UiManager* ui = UiManager::Instance.Get();
         if (ui && ui->currentStartButton == StartButton::SLIDE) m_sliding = true;
         else input.Press("TapToPlay");
         return;
@@ -181,7 +186,11 @@ void AutoPlayer::Pump(double now, Scene& scene, PointerInput& pointer, std::vect
         return;
     }
 
-    if (state == GameStat::COMPLETED || state == GameStat::OVER) {
+    // The result screens: by the state, or by the screen itself (a match lost
+    // in the very frame the finale begins shows the game-over screen while the
+    // state reads BONUS).
+    const bool overShown = ui && ui->GameOverScreen.ScreenObject && ui->GameOverScreen.ScreenObject->IsActiveSelf();
+    if (state == GameStat::COMPLETED || state == GameStat::OVER || overShown) {
         if (m_resultAt < 0) {
             m_resultAt = now;
             r.outcome = state == GameStat::COMPLETED ? "won" : "lost";

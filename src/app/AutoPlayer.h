@@ -10,6 +10,9 @@
 // player's relaunch would. It stops after the number of levels it was asked
 // for, or when a level cannot be played (nothing built, no policy fits, no end
 // within the time limit), with the reason in StopReason().
+//
+// For level design, DR_AUTOPLAY_DEBUG=1 in the environment prints each
+// candidate throw's predicted pile and each coin that drops below the table.
 #include "app/AutoPolicy.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
@@ -70,6 +73,8 @@ class AutoPlayer {
     std::vector<AutoLevelRecord> TakeFinished();
 
     static std::string SummaryLine(const AutoLevelRecord& r);
+    /// Throw levels are played at the worst candidate throw (tests: a level can be lost).
+    void SetWorstThrows(bool worst);
     /// Records the player's pointer events (--record), so its play can be replayed.
     void SetRecorder(ReplayRecorder* recorder) { m_recorder = recorder; }
 

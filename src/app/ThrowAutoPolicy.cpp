@@ -136,6 +136,12 @@ int ThrowAutoPolicy::PredictPile(const std::vector<Vec3>& path, int n) {
     return worst;
 }
 
+int ThrowAutoPolicy::PredictPileAtBest(const std::vector<Vec3>& path, int n) {
+    int best = 0;
+    for (float s : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}) best = std::max(best, PredictPileAt(path, n, s));
+    return best;
+}
+
 int ThrowAutoPolicy::PredictPileAt(const std::vector<Vec3>& path, int n, float sway) {
     struct Event {
         float at;
@@ -312,17 +318,21 @@ void ThrowAutoPolicy::Step(double now, AutoInput& input) {
         }
         if (++m_frames <= kFramesPerCandidate) return;
         m_candidates[m_index].score = score();
-        if (std::getenv("DR_AUTOPLAY_DEBUG") && !m_bonus && hc->trajectoryPoints.size() > 10)
-            std::fprintf(stderr, "path %.2f: x %.2f %.2f %.2f z %.2f\n", m_candidates[m_index].fx,
-                         hc->trajectoryPoints[5].x, hc->trajectoryPoints[10].x, hc->trajectoryPoints[15].x,
-                         hc->trajectoryPoints[10].z);
+        if (pickWorst && !m_bonus) {
+            std::vector<Vec3> path{hc->GetTransform()->GetPosition()};
+            path.insert(path.end(), hc->trajectoryPoints.begin(), hc->trajectoryPoints.end());
+            m_candidates[m_index].atBest = static_cast<float>(PredictPileAtBest(path, Live(hc->balls)));
+        }
         m_frames = 0;
         if (++m_index < m_candidates.size()) return;
         if (std::getenv("DR_AUTOPLAY_DEBUG"))
-            for (const Candidate& c : m_candidates) std::fprintf(stderr, "cand %.2f %.2f -> %.1f\n", c.fx, c.fy, c.score);
+            for (const Candidate& c : m_candidates) std::fprintf(stderr, "cand %.2f %.2f -> %.1f (at best %.1f)\n", c.fx, c.fy, c.score, c.atBest);
         m_best = 0;
+        const bool worst = pickWorst && !m_bonus;
         for (size_t i = 1; i < m_candidates.size(); ++i)
-            if (m_candidates[i].score > m_candidates[m_best].score) m_best = i;
+            if (worst ? m_candidates[i].atBest < m_candidates[m_best].atBest
+                      : m_candidates[i].score > m_candidates[m_best].score)
+                m_best = i;
         input.Move(m_candidates[m_best].fx, m_candidates[m_best].fy);
         m_phase = Phase::Settle;
         return;

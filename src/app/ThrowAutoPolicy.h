@@ -21,6 +21,9 @@ namespace dr {
 class ThrowAutoPolicy : public AutoPolicy {
   public:
     const char* Name() const override { return "throw"; }
+    /// Throws at the worst candidate instead of the best (the bonus shot stays
+    /// aimed): shows that a level can be lost by a choice.
+    bool pickWorst = false;
     bool Fits() const override;
     void Reset() override;
     void Step(double now, AutoInput& input) override;
@@ -28,6 +31,8 @@ class ThrowAutoPolicy : public AutoPolicy {
     /// Discs the next player gets when `n` discs fly along `path` through the
     /// course as it stands (0 when no gate is crossed).
     static int PredictPile(const std::vector<Vec3>& path, int n);
+    /// The most it may give, wherever the swaying pieces are met.
+    static int PredictPileAtBest(const std::vector<Vec3>& path, int n);
     /// The same with every swaying piece moved by `sway` times its sway.
     static int PredictPileAt(const std::vector<Vec3>& path, int n, float sway);
     /// Score of a predicted coin path: landing on the table counts most, then
@@ -38,6 +43,7 @@ class ThrowAutoPolicy : public AutoPolicy {
     struct Candidate {
         double fx = 0, fy = 0;
         float score = -1;
+        float atBest = -1; ///< the most the throw may give
     };
     enum class Phase { Idle, Sweep, Settle, Released };
     void BeginSweep(double now, AutoInput& input, bool bonus);
