@@ -8,3 +8,5 @@ preset="${1:-default}"
 cmake --preset "$preset" -DDR_WERROR=ON >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset"
+# Every level and template the game ships must pass the level checker.
+find assets -name '*.json' -print0 | xargs -0 "build/$preset/discrelay" --check

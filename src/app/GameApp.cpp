@@ -1,5 +1,8 @@
 #include "app/GameApp.h"
 
+#include "app/AutoPlayer.h"
+#include "app/LevelChecker.h"
+
 #include "app/GameProbe.h"
 #include "app/GameView.h"
 #include "platform/anim/TweenManager.h"
@@ -54,6 +57,10 @@ std::string AssetsDir(const RunnerOptions& o) {
 
 int GameApp::Run() {
     const RunnerOptions& opt = m_options;
+    if (opt.check) {
+        Assets::SetRoot(AssetsDir(opt));
+        return LevelChecker::Run(opt.checkFiles, std::cout);
+    }
     bool headless = opt.headless || !HasDisplay();
 
     if (!opt.logFile.empty()) Log::SetFile(opt.logFile);
@@ -118,6 +125,10 @@ int GameApp::Run() {
         replaying = true;
     }
     ReplayRecorder recorder;
+    if (opt.autoplay && replaying) {
+        std::cerr << "discrelay: --autoplay and --replay both play the game; give one of them\n";
+        return 2;
+    }
 
     Screen::width = opt.width;
     Screen::height = opt.height;
@@ -139,6 +150,16 @@ int GameApp::Run() {
     if (!headless) {
         std::string error;
         if (!Audio::Get().OpenDevice(error)) Log::EngineError(error + "; the game plays no sound");
+    }
+
+    // The built-in player plays a headless run that was given nothing to play.
+    std::unique_ptr<AutoPlayer> autoplayer;
+    if (opt.autoplay || (headless && !replaying && !opt.frames && !opt.seconds))
+        autoplayer = std::make_unique<AutoPlayer>(opt.autoplayLevels);
+    if (autoplayer && !opt.recordFile.empty()) autoplayer->SetRecorder(&recorder);
+    if (autoplayer && !opt.autoplayShots.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(opt.autoplayShots, ec);
     }
 
     Time::Reset();
@@ -213,8 +234,19 @@ int GameApp::Run() {
         double now = static_cast<double>(frame + 1) * dt;
         if (!headless) now = Time::unscaledTime + dt;
         if (replaying) replay.Pump(now, Input::Pointer(), controls, Screen::width, Screen::height);
+        if (autoplayer) autoplayer->Pump(now, scene, Input::Pointer(), controls, Screen::width, Screen::height);
         scene.RunFrame(static_cast<float>(dt));
         ++frame;
+        if (autoplayer) {
+            autoplayer->Observe(now, scene);
+            for (const std::string& moment : autoplayer->TakeMoments()) {
+                if (!view || opt.autoplayShots.empty()) continue;
+                std::string error;
+                const std::string file = (std::filesystem::path(opt.autoplayShots) / (moment + ".png")).string();
+                if (!view->Screenshot(file, error)) Log::EngineError("Screenshot: " + error);
+            }
+            for (const AutoLevelRecord& r : autoplayer->TakeFinished()) std::cout << AutoPlayer::SummaryLine(r) << std::endl;
+        }
 
         std::string state = GameProbe::StateName();
         if (state != lastState && !state.empty()) {
@@ -232,6 +264,9 @@ int GameApp::Run() {
             if (frame >= *opt.frames) running = false;
         } else if (opt.seconds) {
             if (Time::unscaledTime + 1e-9 >= *opt.seconds) running = false;
+        } else if (autoplayer) {
+            if (autoplayer->Done()) running = false;
+            if (Time::unscaledTime >= 600.0 * opt.autoplayLevels) running = false;
         } else if (headless) {
             bool replayDone = !replaying || replay.Finished();
             if (GameProbe::LevelEnded() && replayDone && nextShot >= shots.size()) {
@@ -244,7 +279,11 @@ int GameApp::Run() {
         }
     }
 
-    if (headless && opt.dumpFile.empty() && opt.traceFile.empty())
+    if (autoplayer) {
+        if (!autoplayer->Done()) autoplayer->End("the run's time limit was reached");
+        for (const AutoLevelRecord& r : autoplayer->TakeFinished()) std::cout << AutoPlayer::SummaryLine(r) << std::endl;
+        if (!autoplayer->StopReason().empty()) std::cout << "built-in player stopped: " << autoplayer->StopReason() << std::endl;
+    } else if (headless && opt.dumpFile.empty() && opt.traceFile.empty())
         std::cerr << "discrelay: headless run ended after " << frame << " frames in state "
                   << (lastState.empty() ? std::string("none") : lastState) << "\n";
     if (!opt.recordFile.empty()) {

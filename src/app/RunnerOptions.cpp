@@ -9,7 +9,9 @@ const char* RunnerOptions::Usage() {
     return "usage: discrelay [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--dt S]\n"
            "                 [--frames N | --seconds S] [--replay FILE] [--record FILE] [--debug-log]\n"
            "                 [--trace FILE] [--dump FILE] [--log-file FILE] [--level N] [--level-file FILE]\n"
-           "                 [--screenshot FILE --at S]... [--size WxH]\n";
+           "                 [--screenshot FILE --at S]... [--size WxH]\n"
+           "                 [--autoplay] [--autoplay-levels N] [--autoplay-shots DIR]\n"
+           "       discrelay --check FILE...\n";
 }
 
 namespace {
@@ -39,6 +41,25 @@ bool RunnerOptions::Parse(int argc, const char* const* argv, std::string& error)
         std::string v;
         if (a == "--help" || a == "-h") {
             help = true;
+        } else if (a == "--autoplay") {
+            autoplay = true;
+        } else if (a == "--autoplay-shots") {
+            if (!value(autoplayShots)) return false;
+        } else if (a == "--autoplay-levels") {
+            long n = 0;
+            if (!value(v) || !ToLong(v, n) || n < 1 || n > 100000) {
+                if (error.empty()) error = "--autoplay-levels needs a whole number of levels (1 or more), got \"" + v + "\"";
+                return false;
+            }
+            autoplayLevels = static_cast<int>(n);
+            autoplay = true;
+        } else if (a == "--check") {
+            check = true;
+            while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) checkFiles.push_back(argv[++i]);
+            if (checkFiles.empty()) {
+                error = "--check needs one or more level files";
+                return false;
+            }
         } else if (a == "--headless") {
             headless = true;
         } else if (a == "--debug-log") {

@@ -27,6 +27,16 @@ struct RunnerOptions {
         double at = 0;
     };
     std::vector<Shot> screenshots;
+    /// The built-in player plays (also the default of a headless run without
+    /// --replay, --frames or --seconds).
+    bool autoplay = false;
+    /// Levels the built-in player plays in a row.
+    int autoplayLevels = 1;
+    /// Folder for the built-in player's screenshots of key moments.
+    std::string autoplayShots;
+    /// --check FILE...: the level checker's files.
+    std::vector<std::string> checkFiles;
+    bool check = false;
     int width = 540;
     int height = 960;
 

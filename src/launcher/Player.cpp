@@ -1,11 +1,14 @@
 #include "launcher/Player.h"
 
+#include "launcher/FireBall.h"
 #include "platform/anim/Animator.h"
 #include "platform/render/TextLabel.h"
 #include "platform/render/TrajectoryPredictor.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
+
+#include <algorithm>
 
 namespace dr {
 
@@ -22,6 +25,7 @@ DR_COMPONENT(Player) {
     t.Field("tp", &Player::tp);
     t.Field("force", &Player::force);
     t.Field("isSetup", &Player::isSetup);
+    t.Field("labelClearance", &Player::labelClearance);
     t.Method("RecieveDisc", &Player::RecieveDisc);
     t.Method("RecievingDisc", &Player::RecievingDisc);
     t.Method("RecievedDisc", &Player::RecievedDisc);
@@ -39,7 +43,31 @@ void Player::Setup() {
     if (GameObject* o = launchObject.Get()) o->SetActive(true);
 }
 
+float Player::LabelHeight(float ownHeight, float pileTop, float clearance) {
+    return std::max(ownHeight, pileTop + clearance);
+}
+
+void Player::RideLabelAbovePile() {
+    TextLabel* label = DiscCounttxt.Get();
+    if (!label) return;
+    Transform* lt = label->GetTransform();
+    if (!m_labelHeightKnown) {
+        m_labelHeight = lt->GetLocalPosition().y;
+        m_labelHeightKnown = true;
+    }
+    // The pile: every disc or coin carried under this character (the starting
+    // pile, the received pile under the disc holder, the coin stack, the hand).
+    const float baseY = GetTransform()->GetPosition().y;
+    float top = -1;
+    for (FireBall* b : GetGameObject()->GetComponentsInChildren<FireBall>())
+        top = std::max(top, b->GetTransform()->GetPosition().y - baseY);
+    Vec3 p = lt->GetLocalPosition();
+    p.y = LabelHeight(m_labelHeight, top, labelClearance);
+    lt->SetLocalPosition(p);
+}
+
 void Player::LateUpdate() {
+    RideLabelAbovePile();
     if (!isSetup) return;
     TrajectoryPredictor* p = tp.Get();
     Transform* lp = launchPoint.Get();

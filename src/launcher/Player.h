@@ -33,6 +33,8 @@ class Player : public Component {
     Ref<TrajectoryPredictor> tp;
     float force = 150;
     bool isSetup = false;
+    /// Gap between the top disc (or coin) the player holds and its count label.
+    float labelClearance = 0.9f;
 
     /// Prepares the bonus shot: predicted path on, launch object shown.
     void Setup();
@@ -46,6 +48,17 @@ class Player : public Component {
     void RecieveDisc();
     void RecievingDisc();
     void RecievedDisc();
+
+    /// Local height of the count label: its own height, or above the top of a
+    /// pile that reaches it (`pileTop` is the pile's top in the player's local
+    /// height; below 0 when the player holds nothing).
+    static float LabelHeight(float ownHeight, float pileTop, float clearance);
+
+  private:
+    /// Keeps the count label above the pile the player holds.
+    void RideLabelAbovePile();
+    float m_labelHeight = 0;
+    bool m_labelHeightKnown = false;
 };
 
 } // namespace dr

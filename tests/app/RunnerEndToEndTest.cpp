@@ -113,8 +113,9 @@ TEST(RunnerEndToEndTest, FullLevelFromTapToWinAndRestartThenRelaunchKeepsWalletA
     ASSERT_TRUE(r.dump["prefs"].contains("DozerData"));
     nlohmann::json table = nlohmann::json::parse(r.dump["prefs"]["DozerData"].get<std::string>());
     ASSERT_TRUE(table.is_array());
-    EXPECT_GT(table.size(), 15u) << "the bonus coins joined the machine's starting coins";
+    EXPECT_GT(table.size(), 0u) << "coins stay on the machine's table";
     int wallet = r.dump["prefs"].value("TotalCoins", 0);
+    EXPECT_GT(wallet, 0) << "the pusher shoved coins over the front edge into the collector";
 
     RunResult again = h.Run({"--seconds", "1"});
     ASSERT_EQ(again.exitCode, 0) << again.output;

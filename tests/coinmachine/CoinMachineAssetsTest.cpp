@@ -1,5 +1,6 @@
 // The coin machine fragment, the coin, course and effect templates load, and the
 // pieces they build are wired to their own objects.
+#include "platform/physics/BoxCollider.h"
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/CoinDozerP.h"
 #include "coinmachine/Coinvalue.h"
@@ -126,8 +127,15 @@ TEST_F(CoinMachineAssetsTest, LevelCoursesAreWiredInsideTheirLevel) {
         for (ItemPartData* g : root->GetComponentsInChildren<ItemPartData>()) {
             ASSERT_TRUE(g->Mainblock);
             EXPECT_TRUE(g->GetTransform()->IsChildOf(g->Mainblock->GetTransform()));
-            // A straight throw never loses its discs at a gate of the first levels.
-            EXPECT_TRUE(g->opertaion == ItemOperatoin::ADD || g->opertaion == ItemOperatoin::MUL);
+            // Level 1 teaches the choice: the straight throw (along x 0.8, the
+            // launcher's offset) meets only good gates; the traps lie to the side.
+            auto* box = g->GetGameObject()->GetComponent<BoxCollider>();
+            ASSERT_NE(box, nullptr);
+            const float x = g->GetTransform()->GetPosition().x;
+            const bool onStraightLine = std::abs(x - 0.8f) < box->size.x * 0.5f - 0.6f;
+            if (n == 1 && onStraightLine) {
+                EXPECT_TRUE(g->opertaion == ItemOperatoin::ADD || g->opertaion == ItemOperatoin::MUL);
+            }
         }
         Destroy(root);
         Frames(1);

@@ -1,5 +1,6 @@
 // The coin machine as it plays: the pusher shoves coins towards the open front
 // edge, and a coin that drops over it falls into the collector and is counted.
+#include "platform/physics/BoxCollider.h"
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/CoinDozerP.h"
 #include "course/CourseFixture.h"
@@ -40,8 +41,9 @@ class CoinMachineSceneTest : public CourseFixture {
 TEST_F(CoinMachineSceneTest, PusherShovesACoinTowardsTheFrontEdge) {
     Transform* pusher = scene.Find("CoinMachine/Pusher")->GetTransform();
     const Vec3 rest = pusher->GetPosition();
-    // Just in front of the pusher's face at rest (the pusher is 6 deep).
-    Transform* c = Drop(rest + Vec3{0, -0.6f, -3.6f});
+    // Just in front of the pusher's face at rest.
+    const float depth = scene.Find("CoinMachine/Pusher")->GetComponent<BoxCollider>()->size.z;
+    Transform* c = Drop(rest + Vec3{0, -0.6f, -depth * 0.5f - 0.6f});
     const float z0 = c->GetPosition().z;
     Seconds(3);
     EXPECT_LT(c->GetPosition().z, z0 - 2.0f);

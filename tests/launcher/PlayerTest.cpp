@@ -48,7 +48,7 @@ TEST_F(PlayerTest, TemplateCarriesTheReferencesAndAnimatorNames) {
     // The component's own default is 150 units/s; the character template sets the
     // speed at which the bonus coins, under the world's gravity, land on the table.
     EXPECT_FLOAT_EQ(Player().force, 150);
-    EXPECT_FLOAT_EQ(player->force, 30);
+    EXPECT_FLOAT_EQ(player->force, 32.5f);
     for (const char* p : {"StreachIn", "Aim", "Fire", "Recieve"}) EXPECT_TRUE(anim->HasParameter(p)) << p;
     EXPECT_TRUE(anim->controller.FindState("Recieve"));
 }
@@ -98,4 +98,29 @@ TEST_F(PlayerTest, PreviewOnlyAfterSetupAndLaunchObjectHiddenByFire) {
     EXPECT_FALSE(player->launchObject->IsActiveSelf());
     scene.RunFrame(1.0f / 60.0f);
     EXPECT_FALSE(player->launchObject->IsActiveSelf());
+}
+
+TEST_F(PlayerTest, CountLabelRidesAboveAPileOfFortyAndComesBackDown) {
+    TextLabel* label = player->DiscCounttxt.Get();
+    ASSERT_TRUE(label);
+    const float own = label->GetTransform()->GetLocalPosition().y;
+    auto disc = Assets::LoadTemplate("Prefabs/Disc");
+    ASSERT_TRUE(disc);
+    Transform* holder = player->DiscParentTrans.Get();
+    std::vector<GameObject*> pile;
+    float top = 0;
+    for (int i = 0; i < 40; ++i) {
+        const Vec3 at = player->GetTransform()->GetPosition() + Vec3{0, 0.5f + 0.15f * static_cast<float>(i), -1};
+        GameObject* d = Instantiate(disc.get(), at, math::kIdentity);
+        d->GetTransform()->SetParent(holder, true);
+        top = std::max(top, d->GetTransform()->GetPosition().y);
+        pile.push_back(d);
+    }
+    player->LateUpdate();
+    EXPECT_GT(label->GetTransform()->GetPosition().y, top + 0.5f) << "the count is read above the top disc";
+
+    for (GameObject* d : pile) scene.Destroy(d);
+    scene.RunFrame(1.0f / 60);
+    player->LateUpdate();
+    EXPECT_FLOAT_EQ(label->GetTransform()->GetLocalPosition().y, own) << "a small pile leaves the label where it was";
 }

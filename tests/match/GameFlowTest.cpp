@@ -230,7 +230,7 @@ TEST_F(GameSceneTest, LevelTestSwitchLoadsItsTemplateAndAWinStoresTheNext) {
     Build();
     LevelManager::ForcedLevelTestNumber = 0;
     EXPECT_EQ(LevelManager::Instance->loadedTemplateNumber, 2);
-    EXPECT_EQ(gm()->allPlayers.size(), 4u);
+    EXPECT_EQ(gm()->allPlayers.size(), 3u) << "level 2 has three players";
     StartPlay();
     ui()->GameWinScreenOn();
     EXPECT_EQ(Prefs::GetInt("CurrentLevelIndex", 0), 3);

@@ -1,0 +1,230 @@
+#include "app/LevelChecker.h"
+
+#include "platform/core/Math.h"
+#include "platform/scene/Template.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+namespace dr {
+
+namespace {
+
+struct Object {
+    std::string path;
+    const nlohmann::json* json = nullptr;
+    Mat4 world{1.0f};
+    Vec3 Position() const { return Vec3(world[3]); }
+};
+
+Vec3 ReadVec(const nlohmann::json& j, const char* key, Vec3 fallback) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_array() || it->size() != 3) return fallback;
+    Vec3 v;
+    for (int k = 0; k < 3; ++k) v[k] = (*it)[static_cast<size_t>(k)].is_number() ? (*it)[static_cast<size_t>(k)].get<float>() : 0.0f;
+    return v;
+}
+
+void Walk(const nlohmann::json& j, const std::string& path, const Mat4& parent, std::vector<Object>& out) {
+    const Vec3 p = ReadVec(j, "position", {0, 0, 0});
+    const Vec3 r = ReadVec(j, "rotation", {0, 0, 0});
+    const Vec3 s = ReadVec(j, "scale", {1, 1, 1});
+    Mat4 local = glm::translate(Mat4{1.0f}, p) * glm::mat4_cast(math::Euler(r)) * glm::scale(Mat4{1.0f}, s);
+    const Mat4 world = parent * local;
+    out.push_back(Object{path, &j, world});
+    auto ch = j.find("children");
+    if (ch == j.end() || !ch->is_array()) return;
+    for (const auto& c : *ch) {
+        const std::string name = c.value("name", std::string());
+        Walk(c, path.empty() ? name : path + "/" + name, world, out);
+    }
+}
+
+class Checker {
+  public:
+    Checker(const std::string& file, const nlohmann::json& root) : m_file(file) {
+        Walk(root, "", Mat4{1.0f}, m_objects);
+        for (size_t i = 0; i < m_objects.size(); ++i) m_byPath[m_objects[i].path] = i;
+    }
+
+    void Problem(const std::string& path, const std::string& field, const std::string& what) {
+        m_problems.push_back(m_file + ": " + (path.empty() ? std::string("(root)") : path) + ": " + field + ": " + what);
+    }
+
+    const Object* Resolve(const nlohmann::json& ref) const {
+        if (!ref.is_object()) return nullptr;
+        auto it = ref.find("ref");
+        if (it == ref.end() || !it->is_string()) return nullptr;
+        auto f = m_byPath.find(it->get<std::string>());
+        return f == m_byPath.end() ? nullptr : &m_objects[f->second];
+    }
+
+    static const nlohmann::json* Component(const Object& o, const std::string& type) {
+        auto comps = o.json->find("components");
+        if (comps == o.json->end() || !comps->is_array()) return nullptr;
+        for (const auto& c : *comps)
+            if (c.value("type", std::string()) == type) return &c;
+        return nullptr;
+    }
+
+    /// The field is a reference to an object of this template (with `needs` on it, when given).
+    const Object* NeedRef(const Object& o, const nlohmann::json& comp, const std::string& type, const char* field,
+                          const char* needs = nullptr) {
+        auto it = comp.find(field);
+        const std::string name = type + "." + field;
+        if (it == comp.end() || it->is_null()) {
+            Problem(o.path, name, "not set");
+            return nullptr;
+        }
+        const Object* target = Resolve(*it);
+        if (!target) {
+            Problem(o.path, name, "does not name an object of this template");
+            return nullptr;
+        }
+        if (needs && !Component(*target, needs)) {
+            Problem(o.path, name, std::string("\"") + target->path + "\" carries no " + needs);
+            return nullptr;
+        }
+        return target;
+    }
+
+    void Run() {
+        std::vector<const Object*> details, data, gates, blocks;
+        for (const Object& o : m_objects) {
+            if (Component(o, "LevelDetails")) details.push_back(&o);
+            if (Component(o, "LevelData")) data.push_back(&o);
+            if (const auto* c = Component(o, "ItemPartData")) {
+                gates.push_back(&o);
+                NeedRef(o, *c, "ItemPartData", "Mainblock", "SpinnerBlock");
+                NeedRef(o, *c, "ItemPartData", "Amounttxt", "TextLabel");
+            }
+            if (const auto* c = Component(o, "SpinnerBlock")) {
+                blocks.push_back(&o);
+                NeedRef(o, *c, "SpinnerBlock", "StackCountText", "TextLabel");
+            }
+            if (const auto* c = Component(o, "ItemObstacle")) NeedRef(o, *c, "ItemObstacle", "Amounttxt", "TextLabel");
+            if (const auto* c = Component(o, "ItemFinalData")) NeedRef(o, *c, "ItemFinalData", "Amounttxt", "TextLabel");
+            if (const auto* c = Component(o, "ItemWall")) NeedRef(o, *c, "ItemWall", "MultiplierText", "TextLabel");
+        }
+        if (details.empty()) {
+            if (!data.empty()) Problem(data[0]->path, "LevelDetails", "a level's LevelData without a LevelDetails");
+            return;
+        }
+        if (details.size() > 1) Problem(details[1]->path, "LevelDetails", "a level holds one LevelDetails");
+        if (data.empty()) Problem(details[0]->path, "LevelData", "missing: a level holds one LevelData");
+
+        const Object& d = *details[0];
+        const nlohmann::json& c = *Component(d, "LevelDetails");
+        std::vector<const Object*> spots;
+        auto list = c.find("playerList");
+        if (list == c.end() || !list->is_array() || list->size() < 2) {
+            Problem(d.path, "LevelDetails.playerList", "a level needs at least two player spots");
+        } else {
+            for (size_t i = 0; i < list->size(); ++i) {
+                const Object* s = Resolve((*list)[i]);
+                if (!s) {
+                    Problem(d.path, "LevelDetails.playerList[" + std::to_string(i) + "]",
+                            "does not name an object of this template");
+                    continue;
+                }
+                if (!spots.empty() && s->Position().z <= spots.back()->Position().z)
+                    Problem(s->path, "LevelDetails.playerList[" + std::to_string(i) + "]",
+                            "spots go in throwing order along the course: z " + Num(s->Position().z) +
+                                " does not lie beyond the spot before it (" + Num(spots.back()->Position().z) + ")");
+                spots.push_back(s);
+            }
+        }
+        for (const char* f : {"LastWall", "LastCoinFirePosition", "coinInstPosMachine", "coinCollectPosMachine"})
+            NeedRef(d, c, "LevelDetails", f);
+        const Object* machine = NeedRef(d, c, "LevelDetails", "MachineTrans");
+        for (const char* f : {"DiscCount", "LargeCoinCount", "MedCoinCount", "SmmalCoinCount", "DiscCount2"})
+            NeedRef(d, c, "LevelDetails", f, "TextLabel");
+        auto objs = c.find("MachineObjects");
+        if (objs == c.end() || !objs->is_array() || objs->size() < 2) {
+            Problem(d.path, "LevelDetails.MachineObjects", "needs two entries (before and after the exchange)");
+        } else {
+            for (size_t i = 0; i < 2; ++i)
+                if (!Resolve((*objs)[i]))
+                    Problem(d.path, "LevelDetails.MachineObjects[" + std::to_string(i) + "]",
+                            "does not name an object of this template");
+        }
+
+        // Gates between throwers; none on a spot.
+        std::vector<float> gateZ;
+        for (const Object* g : gates) gateZ.push_back(g->Position().z);
+        for (size_t gi = 0; gi < gates.size(); ++gi)
+            for (const Object* s : spots)
+                if (std::abs(gateZ[gi] - s->Position().z) < 2.0f &&
+                    std::abs(gates[gi]->Position().x - s->Position().x) < 5.0f)
+                    Problem(gates[gi]->path, "position",
+                            "a gate stands on the player spot \"" + s->path + "\" and would take its pile at once");
+        if (spots.size() >= 2) {
+            std::vector<std::pair<const Object*, const Object*>> throws;
+            for (size_t i = 0; i + 2 < spots.size(); ++i) throws.push_back({spots[i], spots[i + 1]});
+            if (machine) throws.push_back({spots[spots.size() - 2], machine});
+            else throws.push_back({spots[spots.size() - 2], spots.back()});
+            for (const auto& [from, to] : throws) {
+                const float z0 = from->Position().z, z1 = to->Position().z;
+                bool any = false;
+                for (float z : gateZ) any = any || (z > z0 + 1.0f && z < z1 - 1.0f);
+                if (!any)
+                    Problem(to->path, "position",
+                            "no gate between \"" + from->path + "\" (z " + Num(z0) + ") and \"" + to->path + "\" (z " +
+                                Num(z1) + "): no disc can reach it");
+            }
+        }
+    }
+
+    static std::string Num(float v) {
+        std::ostringstream o;
+        o << v;
+        return o.str();
+    }
+
+    std::vector<std::string> m_problems;
+
+  private:
+    std::string m_file;
+    std::vector<Object> m_objects;
+    std::map<std::string, size_t> m_byPath;
+};
+
+} // namespace
+
+std::vector<std::string> LevelChecker::Check(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {file + ": cannot be read"};
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(in);
+    } catch (const std::exception& e) {
+        return {file + ": not valid JSON: " + e.what()};
+    }
+    std::string error;
+    const bool scene = json.is_object() && json.contains("objects");
+    auto t = scene ? Template::ParseScene(json, file, error) : Template::Parse(json, file, error);
+    if (!t) return {error};
+    if (scene) return {};
+    Checker c(file, json);
+    c.Run();
+    return c.m_problems;
+}
+
+int LevelChecker::Run(const std::vector<std::string>& files, std::ostream& out) {
+    size_t problems = 0;
+    for (const std::string& f : files) {
+        for (const std::string& line : Check(f)) {
+            out << line << "\n";
+            ++problems;
+        }
+    }
+    out << "checked " << files.size() << (files.size() == 1 ? " file: " : " files: ") << problems
+        << (problems == 1 ? " problem" : " problems") << "\n";
+    return problems ? 2 : 0;
+}
+
+} // namespace dr

@@ -1,0 +1,183 @@
+// The level checker's rules, each on a small broken level.
+#include "app/LevelChecker.h"
+#include "app/RunnerHarness.h"
+#include "platform/scene/Assets.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+
+using dr::LevelChecker;
+using nlohmann::json;
+
+namespace {
+
+/// A clean two-throw level: three spots, a gate block between each thrower
+/// and the one it throws to, machine anchors and exchange labels.
+json CleanLevel() {
+    auto ref = [](const char* p) { return json{{"ref", p}}; };
+    auto text = [](const char* name) {
+        return json{{"name", name}, {"components", json::array({{{"type", "TextLabel"}, {"text", ""}}})}};
+    };
+    auto block = [&](const char* name, double z) {
+        const std::string b = std::string("Course/") + name;
+        return json{{"name", name},
+                    {"position", {0, 0, z}},
+                    {"components", json::array({{{"type", "SpinnerBlock"}, {"StackCountText", {{"ref", b + "/Count"}}}}})},
+                    {"children",
+                     json::array({{{"name", "Gate0"},
+                                   {"components",
+                                    json::array({{{"type", "ItemPartData"},
+                                                  {"Mainblock", {{"ref", b}}},
+                                                  {"opertaion", "ADD"},
+                                                  {"Amount", 2},
+                                                  {"Amounttxt", {{"ref", b + "/Gate0/Label"}}}},
+                                                 {{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {6, 6, 0.6}}}})},
+                                   {"children", json::array({text("Label")})}},
+                                  text("Count")})}};
+    };
+    json spots = json::array();
+    for (int i = 0; i < 3; ++i)
+        spots.push_back({{"name", "Spot" + std::to_string(i)}, {"position", {0, 0, i == 2 ? 70 : 20 * i}}});
+    return json{
+        {"name", "Tiny"},
+        {"components",
+         json::array({{{"type", "LevelDetails"},
+                       {"playerList", json::array({ref("Spots/Spot0"), ref("Spots/Spot1"), ref("Spots/Spot2")})},
+                       {"LastWall", ref("LastWall")},
+                       {"LastCoinFirePosition", ref("Spots/Spot2")},
+                       {"MachineObjects", json::array({ref("Machine/Before"), ref("Machine/After")})},
+                       {"DiscCount", ref("Machine/DiscCount")},
+                       {"LargeCoinCount", ref("Machine/DiscCount")},
+                       {"MedCoinCount", ref("Machine/DiscCount")},
+                       {"SmmalCoinCount", ref("Machine/DiscCount")},
+                       {"DiscCount2", ref("Machine/DiscCount")},
+                       {"coinInstPosMachine", ref("Machine")},
+                       {"coinCollectPosMachine", ref("Machine")},
+                       {"MachineTrans", ref("Machine")}},
+                      {{"type", "LevelData"}}})},
+        {"children", json::array({{{"name", "Spots"}, {"children", spots}},
+                                  {{"name", "LastWall"}, {"position", {0, 2, 135}}},
+                                  {{"name", "Machine"},
+                                   {"position", {0, 0, 40}},
+                                   {"children", json::array({{{"name", "Before"}}, {{"name", "After"}}, text("DiscCount")})}},
+                                  {{"name", "Course"}, {"children", json::array({block("BlockA", 10), block("BlockB", 30)})}}})}};
+}
+
+json& Child(json& o, const std::string& name) {
+    for (json& c : o["children"])
+        if (c["name"] == name) return c;
+    throw std::runtime_error("no child " + name);
+}
+
+class LevelCheckerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dr::Assets::SetRoot(DR_TEST_ASSETS);
+        dir = std::filesystem::temp_directory_path() /
+              ("discrelay-check-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string Write(const json& level, const std::string& name = "level.json") {
+        const std::string file = (dir / name).string();
+        std::ofstream(file) << level.dump(1);
+        return file;
+    }
+    std::filesystem::path dir;
+};
+
+} // namespace
+
+TEST_F(LevelCheckerTest, ACleanLevelHasNoProblems) {
+    const auto problems = LevelChecker::Check(Write(CleanLevel()));
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST_F(LevelCheckerTest, EachBrokenRuleGivesOneLineWithFileObjectAndField) {
+    struct Case {
+        const char* what;
+        std::function<void(json&)> breakIt;
+        const char* expected; // part of the line: object path and field
+    };
+    const std::vector<Case> cases = {
+        {"one spot", [](json& l) { l["components"][0]["playerList"] = json::array({json{{"ref", "Spots/Spot0"}}}); },
+         "(root): LevelDetails.playerList: a level needs at least two player spots"},
+        {"spots out of order", [](json& l) { Child(Child(l, "Spots"), "Spot2")["position"] = {0, 0, 15}; },
+         "Spots/Spot2: LevelDetails.playerList[2]: spots go in throwing order"},
+        {"no gate before the machine", [](json& l) { Child(Child(l, "Course"), "BlockB")["position"] = {0, 0, 60}; },
+         "Machine: position: no gate between \"Spots/Spot1\""},
+        {"gate on a spot",
+         [](json& l) {
+             json extra = Child(Child(l, "Course"), "BlockA");
+             extra["name"] = "BlockX";
+             extra["position"] = {0, 0, 20.5};
+             Child(l, "Course")["children"].push_back(extra);
+         },
+         "Course/BlockX/Gate0: position: a gate stands on the player spot \"Spots/Spot1\""},
+        {"machine anchor unset", [](json& l) { l["components"][0]["MachineTrans"] = nullptr; },
+         "(root): LevelDetails.MachineTrans: not set"},
+        {"anchor names nothing", [](json& l) { l["components"][0]["LastWall"] = {{"ref", "Nowhere"}}; },
+         "component LevelDetails, field \"LastWall\": no object at path \"Nowhere\""}, // the loader's words
+        {"exchange label not a label", [](json& l) { l["components"][0]["DiscCount2"] = {{"ref", "Machine/Before"}}; },
+         "field \"DiscCount2\": object \"Machine/Before\" has no component"},
+        {"gate label unbound",
+         [](json& l) { Child(Child(Child(l, "Course"), "BlockA"), "Gate0")["components"][0].erase("Amounttxt"); },
+         "Course/BlockA/Gate0: ItemPartData.Amounttxt: not set"},
+        {"one machine object", [](json& l) { l["components"][0]["MachineObjects"].erase(1); },
+         "(root): LevelDetails.MachineObjects: needs two entries"},
+        {"no level data", [](json& l) { l["components"].erase(1); }, "(root): LevelData: missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json level = CleanLevel();
+        c.breakIt(level);
+        const std::string file = Write(level);
+        const auto problems = LevelChecker::Check(file);
+        ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "none" : problems[0] + " / " + problems.back());
+        EXPECT_EQ(problems[0].rfind(file + ": ", 0), 0u) << problems[0];
+        EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+    }
+}
+
+TEST_F(LevelCheckerTest, WhatTheLoaderRefusesIsReportedInItsOwnWords) {
+    json level = CleanLevel();
+    Child(Child(Child(level, "Course"), "BlockA"), "Gate0")["components"][0]["Amount"] = "three";
+    const auto problems = LevelChecker::Check(Write(level));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("Course/BlockA/Gate0"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("Amount"), std::string::npos) << problems[0];
+
+    std::ofstream(dir / "torn.json") << "{\"name\": ";
+    EXPECT_NE(LevelChecker::Check((dir / "torn.json").string()).at(0).find("not valid JSON"), std::string::npos);
+    EXPECT_NE(LevelChecker::Check((dir / "none.json").string()).at(0).find("cannot be read"), std::string::npos);
+}
+
+TEST_F(LevelCheckerTest, TheCommandExitsZeroWhenCleanAndTwoOtherwise) {
+    dr::test::RunnerHarness h;
+    const std::string clean = Write(CleanLevel(), "clean.json");
+    json broken = CleanLevel();
+    broken["components"][0]["MachineTrans"] = nullptr;
+    const std::string bad = Write(broken, "bad.json");
+    auto ok = h.Run({"--check", clean});
+    EXPECT_EQ(ok.exitCode, 0) << ok.output;
+    EXPECT_NE(ok.output.find("checked 1 file: 0 problems"), std::string::npos) << ok.output;
+    auto fail = h.Run({"--check", clean, bad});
+    EXPECT_EQ(fail.exitCode, 2) << fail.output;
+    EXPECT_NE(fail.output.find(bad + ": (root): LevelDetails.MachineTrans: not set"), std::string::npos) << fail.output;
+}
+
+TEST_F(LevelCheckerTest, EveryShippedLevelAndTemplateIsClean) {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(DR_TEST_ASSETS))
+        if (e.path().extension() == ".json") files.push_back(e.path().string());
+    ASSERT_FALSE(files.empty());
+    for (const std::string& f : files) {
+        const auto problems = LevelChecker::Check(f);
+        EXPECT_TRUE(problems.empty()) << problems.front();
+    }
+}
