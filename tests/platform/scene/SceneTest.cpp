@@ -71,7 +71,8 @@ TEST_F(SceneTest, DestroyIsDeferredAndReferencesReadEmptyAtOnce) {
     EXPECT_EQ(scene.ObjectCount(), 0u);
     // The slot is reused by a new object; the old handle stays empty forever.
     GameObject* n = scene.CreateObject("B");
-    (void)n;
+    ASSERT_EQ(n->GetHandle().index, old.index) << "the freed slot is reused";
+    EXPECT_NE(n->GetHandle().generation, old.generation);
     EXPECT_EQ(SlotTable::Resolve(old), nullptr);
     EXPECT_FALSE(ro);
 }
