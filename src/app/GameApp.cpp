@@ -12,6 +12,7 @@
 #include "platform/input/ReplayRecorder.h"
 #include "platform/input/ReplayScript.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SequenceScheduler.h"
@@ -53,6 +54,7 @@ std::string AssetsDir(const RunnerOptions& o) {
 int GameApp::Run() {
     const RunnerOptions& opt = m_options;
     bool headless = opt.headless || !HasDisplay();
+    PhysicsWorld::InstallMemoryArena(); // before the first world is made
 
     if (!opt.logFile.empty()) Log::SetFile(opt.logFile);
     if (opt.debugLog) Log::SetForceEnabled(true);
