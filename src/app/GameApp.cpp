@@ -2,23 +2,18 @@
 
 #include "app/GameProbe.h"
 #include "app/GameView.h"
-#include "platform/anim/TweenManager.h"
+#include "platform/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/core/Random.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/input/Haptics.h"
 #include "platform/input/Input.h"
 #include "platform/input/ReplayRecorder.h"
 #include "platform/input/ReplayScript.h"
-#include "platform/physics/PhysicsSystem.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/Scene.h"
-#include "platform/scene/SequenceScheduler.h"
 #include "platform/scene/Template.h"
 #include "platform/store/AnalyticsReporter.h"
-#include "platform/store/DataDirectory.h"
 #include "platform/store/Prefs.h"
 #include "platform/store/TraceWriter.h"
 #include "platform/ui/Button.h"
@@ -54,7 +49,7 @@ std::string AssetsDir(const RunnerOptions& o) {
 int GameApp::Run() {
     const RunnerOptions& opt = m_options;
     bool headless = opt.headless || !HasDisplay();
-    PhysicsWorld::InstallMemoryArena(); // before the first world is made
+    Engine engine; // before the first physics world is made
 
     if (!opt.logFile.empty()) Log::SetFile(opt.logFile);
     if (opt.debugLog) Log::SetForceEnabled(true);
@@ -77,22 +72,18 @@ int GameApp::Run() {
             {{"kind", "log"}, {"level", level == LogLevel::Error ? "error" : "info"}, {"text", std::string(text)}});
     });
 
-    DataDirectory::Result dir = DataDirectory::Resolve(opt.dataDir);
-    if (!dir.Ok()) {
-        Log::EngineError(dir.error + "; the game keeps its values in memory only");
-    } else {
-        Prefs::Store().Open(dir.path);
-        AnalyticsReporter::Get().SetDataDir(dir.path);
-    }
+    EngineConfig config;
+    config.dataDir = opt.dataDir;
+    config.assetsRoot = AssetsDir(opt);
+    config.seed = opt.seed;
+    config.screenWidth = opt.width;
+    config.screenHeight = opt.height;
+    config.deviceHaptics = !headless;
+    engine.Start(config);
     AnalyticsReporter::Get().SetObserver([&](const nlohmann::ordered_json& e) { traceLine(e); });
     Haptics::Get().SetObserver([&](HapticType type) {
         traceLine({{"kind", "haptic"}, {"type", Haptics::TypeName(type)}});
     });
-
-    // Headless runs have no device to shake; impacts are still counted and traced.
-    if (headless) Haptics::Get().SetBackend(nullptr);
-    Random::Seed(opt.seed);
-    Assets::SetRoot(AssetsDir(opt));
     if (!opt.levelFile.empty()) {
         auto level = Assets::LoadTemplateFile(opt.levelFile);
         if (!level) {
@@ -115,9 +106,6 @@ int GameApp::Run() {
     }
     ReplayRecorder recorder;
 
-    Screen::width = opt.width;
-    Screen::height = opt.height;
-
     std::unique_ptr<GameView> view = MakeGameView();
     bool drawing = false;
     if (view) {
@@ -131,10 +119,8 @@ int GameApp::Run() {
         }
     }
 
-    Time::Reset();
     Scene scene;
-    PhysicsSystem::Get().InstallInto(scene);
-    TweenManager::InstallInto(scene);
+    Engine::InstallInto(scene);
     auto sceneTemplate = Assets::LoadScene("Scenes/Game");
     if (!sceneTemplate) {
         std::cerr << "discrelay: the game scene could not be loaded from " << Assets::Root() << "\n";
@@ -146,8 +132,7 @@ int GameApp::Run() {
         return ok;
     });
     scene.SetOnReload([&] {
-        TweenManager::Get().Clear();
-        PhysicsSystem::Get().ResetWorld();
+        Engine::OnSceneReload();
         traceLine({{"kind", "reload"}});
     });
 
@@ -253,13 +238,7 @@ int GameApp::Run() {
             exitCode = 2;
         }
     }
-    Log::SetSink(nullptr);
-    AnalyticsReporter::Get().SetObserver(nullptr);
-    Haptics::Get().SetObserver(nullptr);
-    scene.Clear();
-    TweenManager::Get().Clear();
-    SequenceScheduler::Get().Clear();
-    PhysicsSystem::Get().ResetWorld();
+    engine.Stop(scene);
     return exitCode;
 }
 

@@ -1,3 +1,4 @@
+#include "EngineTest.h"
 #include "platform/scene/Scene.h"
 #include "platform/CoreTestComponents.h"
 #include "platform/core/Time.h"
@@ -10,10 +11,10 @@ using dr::test::Journal;
 using dr::test::Recorder;
 
 namespace {
-class SceneTest : public ::testing::Test {
+class SceneTest : public dr::test::EngineTest {
   protected:
     void SetUp() override {
-        Time::Reset();
+        EngineTest::SetUp();
         Journal().clear();
     }
     void Frame() { scene.RunFrame(1.0f / 60.0f); }
