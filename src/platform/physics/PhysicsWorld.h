@@ -236,8 +236,10 @@ class PhysicsWorld {
     static void InstallMemoryArena();
 
     /// The world's invariants that do not hold right now, one line each
-    /// (empty: all hold). Meant for after a Step or FlushPending; costs a pass
-    /// over the bodies and the pairs. See docs/architecture.md.
+    /// (empty: all hold). Holds at any time outside Step; the step check
+    /// below adds what is true right after a step only (the step's live pairs
+    /// and reports). Costs a pass over the bodies and the pairs. See
+    /// docs/architecture.md.
     std::vector<std::string> CheckInvariants() const;
     using InvariantHandler = void (*)(const std::vector<std::string>& failures);
     /// While a handler is set, every Step ends with CheckInvariants and calls

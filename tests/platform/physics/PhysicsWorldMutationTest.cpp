@@ -172,3 +172,35 @@ TEST(PhysicsWorldInput, NonFiniteInputIsRejectedWithOneErrorLine) {
     EXPECT_TRUE(math::IsFinite(PositionOf(w, ball)));
     EXPECT_NEAR(PositionOf(w, ball).x, 1.0f + 10 * kDt, 1e-3f);
 }
+
+TEST(PhysicsWorldMutation, InvariantsHoldBetweenStepsWithChangesPending) {
+    // The check also runs between steps, where removals and disables are
+    // still queued, triggers were added and bodies went to sleep.
+    PhysicsWorld w;
+    w.CreateBody(Box({0, -0.5f, 0}, {20, 1, 20}));
+    BodyDesc gate = Box({4, 1, 0}, {1, 2, 1});
+    gate.isTrigger = true;
+    const BodyId trigger = w.CreateBody(gate);
+    std::vector<BodyId> coins;
+    for (int i = 0; i < 8; ++i) coins.push_back(w.CreateBody(Coin({-3.0f + static_cast<float>(i), 0.1f, 0})));
+    ASSERT_TRUE(trigger);
+    for (int i = 0; i < 60; ++i) w.Step(kDt);
+    ASSERT_LT(w.AwakeBodyCount(), coins.size()) << "some coins sleep";
+    EXPECT_EQ(w.CheckInvariants(), std::vector<std::string>{});
+
+    w.Destroy(coins[0]);
+    w.SetEnabled(coins[1], false);
+    w.SetEnabled(coins[2], false);
+    w.SetEnabled(coins[2], true);
+    w.SetTrigger(coins[3], true);
+    w.SetKinematic(coins[4], true);
+    w.SetPose(coins[5], {4, 0.1f, 0}, Quat{1, 0, 0, 0});
+    w.CreateBody(Coin({0, 2, 0}));
+    EXPECT_EQ(w.CheckInvariants(), std::vector<std::string>{}) << "with changes pending";
+    w.FlushPending();
+    EXPECT_EQ(w.CheckInvariants(), std::vector<std::string>{}) << "after the flush";
+    w.Step(kDt);
+    EXPECT_EQ(w.CheckInvariants(), std::vector<std::string>{}) << "after the next step";
+    w.Reset();
+    EXPECT_EQ(w.CheckInvariants(), std::vector<std::string>{}) << "after a reset";
+}

@@ -165,8 +165,10 @@ std::vector<std::string> PhysicsWorld::Impl::CheckInvariants(bool afterStep) con
     if (listedPairs != 2 * static_cast<size_t>(pairCount))
         fail(std::to_string(pairCount) + " pairs, " + std::to_string(listedPairs) + " entries in the proxies' lists");
 
-    // The last step's live pairs are pairs of the cache, each once.
-    if (flushed) {
+    // The step's live pairs are pairs of the cache, each once. (The list is
+    // the step's own: removals after it move pairs in the cache, and the
+    // next step gathers it anew.)
+    if (afterStep) {
         const btBroadphasePair* base = pairCount > 0 ? &pairs[0] : nullptr;
         std::unordered_set<const btBroadphasePair*> live;
         for (const btBroadphasePair* p : w.world->Live().Pairs()) {
