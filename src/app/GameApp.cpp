@@ -5,23 +5,19 @@
 
 #include "app/GameProbe.h"
 #include "app/GameView.h"
-#include "platform/anim/TweenManager.h"
+#include "platform/Engine.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
-#include "platform/core/Random.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/input/Haptics.h"
 #include "platform/input/Input.h"
 #include "platform/input/ReplayRecorder.h"
 #include "platform/input/ReplayScript.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/Scene.h"
-#include "platform/scene/SequenceScheduler.h"
 #include "platform/scene/Template.h"
 #include "platform/store/AnalyticsReporter.h"
-#include "platform/store/DataDirectory.h"
 #include "platform/store/Prefs.h"
 #include "platform/store/TraceWriter.h"
 #include "platform/ui/Button.h"
@@ -62,6 +58,7 @@ int GameApp::Run() {
         return LevelChecker::Run(opt.checkFiles, std::cout);
     }
     bool headless = opt.headless || !HasDisplay();
+    Engine engine; // before the first physics world is made
 
     if (!opt.logFile.empty()) Log::SetFile(opt.logFile);
     if (opt.debugLog) Log::SetForceEnabled(true);
@@ -84,26 +81,21 @@ int GameApp::Run() {
             {{"kind", "log"}, {"level", level == LogLevel::Error ? "error" : "info"}, {"text", std::string(text)}});
     });
 
-    DataDirectory::Result dir = DataDirectory::Resolve(opt.dataDir);
-    if (!dir.Ok()) {
-        Log::EngineError(dir.error + "; the game keeps its values in memory only");
-    } else {
-        Prefs::Store().Open(dir.path);
-        AnalyticsReporter::Get().SetDataDir(dir.path);
-    }
+    EngineConfig config;
+    config.dataDir = opt.dataDir;
+    config.assetsRoot = AssetsDir(opt);
+    config.seed = opt.seed;
+    config.screenWidth = opt.width;
+    config.screenHeight = opt.height;
+    config.deviceHaptics = !headless;
+    engine.Start(config);
     AnalyticsReporter::Get().SetObserver([&](const nlohmann::ordered_json& e) { traceLine(e); });
     Haptics::Get().SetObserver([&](HapticType type) {
         traceLine({{"kind", "haptic"}, {"type", Haptics::TypeName(type)}});
     });
-
     Audio::Get().SetObserver([&](const std::string& name, float pitch) {
         traceLine({{"kind", "sound"}, {"name", name}, {"pitch", std::round(static_cast<double>(pitch) * 1000) / 1000}});
     });
-
-    // Headless runs have no device to shake; impacts are still counted and traced.
-    if (headless) Haptics::Get().SetBackend(nullptr);
-    Random::Seed(opt.seed);
-    Assets::SetRoot(AssetsDir(opt));
     if (!opt.levelFile.empty()) {
         auto level = Assets::LoadTemplateFile(opt.levelFile);
         if (!level) {
@@ -129,9 +121,6 @@ int GameApp::Run() {
         std::cerr << "discrelay: --autoplay and --replay both play the game; give one of them\n";
         return 2;
     }
-
-    Screen::width = opt.width;
-    Screen::height = opt.height;
 
     std::unique_ptr<GameView> view = MakeGameView();
     bool drawing = false;
@@ -161,11 +150,8 @@ int GameApp::Run() {
         std::error_code ec;
         std::filesystem::create_directories(opt.autoplayShots, ec);
     }
-
-    Time::Reset();
     Scene scene;
-    PhysicsSystem::Get().InstallInto(scene);
-    TweenManager::InstallInto(scene);
+    Engine::InstallInto(scene);
     auto sceneTemplate = Assets::LoadScene("Scenes/Game");
     if (!sceneTemplate) {
         std::cerr << "discrelay: the game scene could not be loaded from " << Assets::Root() << "\n";
@@ -177,8 +163,7 @@ int GameApp::Run() {
         return ok;
     });
     scene.SetOnReload([&] {
-        TweenManager::Get().Clear();
-        PhysicsSystem::Get().ResetWorld();
+        Engine::OnSceneReload();
         traceLine({{"kind", "reload"}});
     });
 
@@ -245,7 +230,8 @@ int GameApp::Run() {
                 const std::string file = (std::filesystem::path(opt.autoplayShots) / (moment + ".png")).string();
                 if (!view->Screenshot(file, error)) Log::EngineError("Screenshot: " + error);
             }
-            for (const AutoLevelRecord& r : autoplayer->TakeFinished()) std::cout << AutoPlayer::SummaryLine(r) << std::endl;
+            for (const AutoLevelRecord& r : autoplayer->TakeFinished())
+                std::cout << AutoPlayer::SummaryLine(r) << std::endl;
         }
 
         std::string state = GameProbe::StateName();
@@ -281,8 +267,10 @@ int GameApp::Run() {
 
     if (autoplayer) {
         if (!autoplayer->Done()) autoplayer->End("the run's time limit was reached");
-        for (const AutoLevelRecord& r : autoplayer->TakeFinished()) std::cout << AutoPlayer::SummaryLine(r) << std::endl;
-        if (!autoplayer->StopReason().empty()) std::cout << "built-in player stopped: " << autoplayer->StopReason() << std::endl;
+        for (const AutoLevelRecord& r : autoplayer->TakeFinished())
+            std::cout << AutoPlayer::SummaryLine(r) << std::endl;
+        if (!autoplayer->StopReason().empty())
+            std::cout << "built-in player stopped: " << autoplayer->StopReason() << std::endl;
     } else if (headless && opt.dumpFile.empty() && opt.traceFile.empty())
         std::cerr << "discrelay: headless run ended after " << frame << " frames in state "
                   << (lastState.empty() ? std::string("none") : lastState) << "\n";
@@ -303,15 +291,7 @@ int GameApp::Run() {
             exitCode = 2;
         }
     }
-    Log::SetSink(nullptr);
-    AnalyticsReporter::Get().SetObserver(nullptr);
-    Haptics::Get().SetObserver(nullptr);
-    Audio::Get().SetObserver(nullptr);
-    Audio::Get().CloseDevice();
-    scene.Clear();
-    TweenManager::Get().Clear();
-    SequenceScheduler::Get().Clear();
-    PhysicsSystem::Get().ResetWorld();
+    engine.Stop(scene);
     return exitCode;
 }
 

@@ -424,35 +424,42 @@ void HammerController::FlightStep() {
         }
         if (dist >= 0.8f) continue;
 
-        // Arrival.
-        Log::Error("Move end ");
-        if (Rigidbody* body = ball->rb.Get()) {
-            body->SetVelocity(Vec3{0, 0, 0});
-            body->SetKinematic(true);
-        }
-        ball->isMoving = false;
-        ++SpeedIndex;
-        if (HapticManager* haptics = HapticManager::Instance.Get()) haptics->SoftHaptic();
-        if (SoundManager* sound = SoundManager::Instance.Get()) sound->Arrive();
-        if (SpeedIndex > gm->SpeedUpDiscCount) isMoreThan30 = true;
-        if (isBonusShot) {
-            if (Rigidbody* body = ball->rb.Get()) body->SetKinematic(false);
-            if (Collider* c = ball->MC.Get()) c->SetTrigger(false);
-        } else {
-            balls.erase(balls.begin() + i);
-            Destroy(ball->GetGameObject());
-            --i;
-        }
-        const int arrivedIndex = isBonusShot ? i : i + 1;
-        if (!isLastShoot)
-            if (Transform* receiver = PlayerTransformAt(*gm, gm->CurrentPlayerIndex + 1))
-                if (Player* p = receiver->GetComponent<Player>())
-                    if (Animator* anim = p->PlayerAnimator.Get()) anim->Play("Recieve", 0, -1);
+        const int arrivedIndex = ArriveDisc(*ball, i, *gm);
         if (balls.empty()) {
             EndVolley(arrivedIndex);
             return;
         }
     }
+}
+
+int HammerController::ArriveDisc(FireBall& ball, int& i, GameManager& gm) {
+    Log::Error("Move end ");
+    if (Rigidbody* body = ball.rb.Get()) {
+        body->SetVelocity(Vec3{0, 0, 0});
+        body->SetKinematic(true);
+    }
+    ball.isMoving = false;
+    ++SpeedIndex;
+    if (HapticManager* haptics = HapticManager::Instance.Get()) haptics->SoftHaptic();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Arrive();
+    if (SpeedIndex > gm.SpeedUpDiscCount) isMoreThan30 = true;
+    if (isBonusShot) {
+        if (Rigidbody* body = ball.rb.Get()) body->SetKinematic(false);
+        if (Collider* c = ball.MC.Get()) c->SetTrigger(false);
+    } else {
+        balls.erase(balls.begin() + i);
+        Destroy(ball.GetGameObject());
+        --i;
+    }
+    const int arrivedIndex = isBonusShot ? i : i + 1;
+    if (!isLastShoot) PlayReceive(gm);
+    return arrivedIndex;
+}
+
+void HammerController::PlayReceive(GameManager& gm) {
+    if (Transform* receiver = PlayerTransformAt(gm, gm.CurrentPlayerIndex + 1))
+        if (Player* p = receiver->GetComponent<Player>())
+            if (Animator* anim = p->PlayerAnimator.Get()) anim->Play("Recieve", 0, -1);
 }
 
 void HammerController::EndVolley(int lastIndex) {

@@ -20,6 +20,7 @@
 namespace dr {
 
 class FireBall;
+class GameManager;
 class LineRenderer;
 class Rigidbody;
 class SpinnerBlock;
@@ -137,7 +138,16 @@ class HammerController : public Component {
     void EndVolley(int lastIndex);
     void AimPivots(const Vec3& drag, const Vec3& p);
     void HandToLine(int count);
+    /// One frame of the volley's flight: the launcher follows the front disc, each disc moves
+    /// along the trajectory; a disc at the last point arrives (ArriveDisc), and the volley
+    /// ends when none is left in flight.
     void FlightStep();
+    /// Arrival of `ball`, the i-th of `balls`: the disc stops, counts towards the speed-up and
+    /// is handed to the next character (a regular disc leaves `balls` and `i` steps back; a
+    /// bonus disc stays and falls). Returns the index the volley's end reports.
+    int ArriveDisc(FireBall& ball, int& i, GameManager& gm);
+    /// The next character's receive animation.
+    void PlayReceive(GameManager& gm);
 
     SequenceHandle CRStreatchIn;
     int trajectoryPointsIndex = 0;

@@ -2,6 +2,7 @@
 // mouse events made up from touches are dropped, only the left button and
 // touches press, the first source down is the primary pointer, and only the
 // primary pointer's events are recorded.
+#include "EngineTest.h"
 #include "app/SceneGameView.h"
 
 #include "platform/core/Screen.h"
@@ -26,13 +27,8 @@ PointerEvent Ev(PointerEvent::Phase phase, float x, float y, bool touch = false,
     return e;
 }
 
-class SceneGameViewInputTest : public ::testing::Test {
+class SceneGameViewInputTest : public dr::test::EngineTest {
   protected:
-    void SetUp() override {
-        Time::Reset();
-        Screen::width = 540;
-        Screen::height = 960;
-    }
     void Feed(const PointerEvent& e) { view.HandlePointer(e, pointer, &recorder); }
 
     SceneGameView view;

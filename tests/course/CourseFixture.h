@@ -3,6 +3,7 @@
 // tests: a scene with tweens and physics, the manager slots filled with
 // components on inactive holder objects (so they keep still), a chain of
 // players, in-memory templates and captured log lines.
+#include "EngineTest.h"
 #include "coinmachine/ScoreManager.h"
 #include "launcher/FireBall.h"
 #include "launcher/HammerController.h"
@@ -35,21 +36,11 @@
 
 namespace dr::test {
 
-class CourseFixture : public ::testing::Test {
+class CourseFixture : public EngineTest {
   protected:
     void SetUp() override {
-        Time::Reset();
-        Prefs::Reset();
-        Assets::ClearCache();
-        TweenManager::Get().Clear();
-        SequenceScheduler::Get().Clear();
-        PhysicsSystem::Get().ResetWorld();
-        PhysicsSystem::Get().InstallInto(scene);
-        TweenManager::InstallInto(scene);
-        Haptics::Get().SetBackend(nullptr);
-        Haptics::Get().ResetCounts();
-        Log::SetEnabled(true);
-        Log::SetConsole(false);
+        EngineTest::SetUp();
+        Engine::InstallInto(scene);
         errors.clear();
         infos.clear();
         lines.clear();
@@ -87,14 +78,7 @@ class CourseFixture : public ::testing::Test {
 
     void TearDown() override {
         scene.Clear();
-        SequenceScheduler::Get().Clear();
-        TweenManager::Get().Clear();
-        PhysicsSystem::Get().ResetWorld();
-        Assets::ClearCache();
-        Log::SetSink({});
-        Log::SetConsole(true);
-        Log::SetEnabled(true);
-        Prefs::Reset();
+        EngineTest::TearDown();
     }
 
     /// Registers an in-memory template under an asset path.

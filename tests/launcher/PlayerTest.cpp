@@ -1,4 +1,5 @@
 // The character's animator commands and its bonus preview.
+#include "EngineTest.h"
 #include "launcher/Player.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Time.h"
@@ -17,11 +18,10 @@ using namespace dr;
 
 namespace {
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public dr::test::EngineTest {
   protected:
     void SetUp() override {
-        Time::Reset();
-        SequenceScheduler::Get().Clear();
+        EngineTest::SetUp();
         Assets::SetRoot(DR_TEST_ASSETS);
         auto tmpl = Assets::LoadTemplate("Prefabs/Character");
         ASSERT_TRUE(tmpl);
@@ -30,7 +30,6 @@ class PlayerTest : public ::testing::Test {
         anim = player->PlayerAnimator.Get();
         ASSERT_TRUE(anim);
     }
-    void TearDown() override { SequenceScheduler::Get().Clear(); }
     Scene scene;
     Player* player = nullptr;
     Animator* anim = nullptr;

@@ -1,4 +1,5 @@
 // The launcher's two samplers, on a bare launcher object.
+#include "EngineTest.h"
 #include "launcher/HammerController.h"
 #include "platform/core/Time.h"
 #include "platform/render/LineRenderer.h"
@@ -22,13 +23,8 @@ struct CurveCase {
     std::vector<Vec3> expected;
 };
 
-class TrajectoryCurveTest : public ::testing::Test {
+class TrajectoryCurveTest : public dr::test::EngineTest {
   protected:
-    void SetUp() override {
-        Time::Reset();
-        SequenceScheduler::Get().Clear();
-    }
-    void TearDown() override { SequenceScheduler::Get().Clear(); }
 
     HammerController* MakeLauncher(int numPoints) {
         GameObject* o = scene.CreateObject("Launcher");

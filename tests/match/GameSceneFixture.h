@@ -1,6 +1,7 @@
 #pragma once
 // Builds the real game scene (assets/Scenes/Game) with physics and tweens, and
 // drives it frame by frame with the pointer fed through the Input facade.
+#include "EngineTest.h"
 #include "launcher/FireBall.h"
 #include "launcher/HammerController.h"
 #include "launcher/Player.h"
@@ -36,22 +37,13 @@
 
 namespace dr::test {
 
-class GameSceneTest : public ::testing::Test {
+class GameSceneTest : public EngineTest {
   protected:
     static constexpr float kDt = 1.0f / 60.0f;
 
     void SetUp() override {
-        Time::Reset();
-        Log::SetConsole(false);
-        Prefs::Reset();
+        EngineTest::SetUp();
         Random::Seed(7);
-        SequenceScheduler::Get().Clear();
-        Input::Pointer().Reset();
-        Haptics::Get().SetBackend(nullptr);
-        Haptics::Get().ResetCounts();
-        AnalyticsReporter::Get().ClearEvents();
-        Screen::width = 540;
-        Screen::height = 960;
         Assets::SetRoot(DR_TEST_ASSETS);
         LevelManager::LevelTemplateOverride = nullptr;
         LevelManager::ForcedLevelTestNumber = 0;
@@ -60,11 +52,8 @@ class GameSceneTest : public ::testing::Test {
     void TearDown() override {
         SequenceScheduler::Get().Clear();
         scene.reset();
-        PhysicsSystem::Get().ResetWorld();
-        Input::Pointer().Reset();
         LevelManager::LevelTemplateOverride = nullptr;
-        Time::Reset();
-        Log::SetEnabled(true);
+        EngineTest::TearDown();
     }
 
     /// Loads a level template file of tests/fixtures/match in place of the counter's template.
@@ -76,12 +65,11 @@ class GameSceneTest : public ::testing::Test {
 
     void Build() {
         scene = std::make_unique<Scene>();
-        PhysicsSystem::Get().InstallInto(*scene);
-        TweenManager::InstallInto(*scene);
+        Engine::InstallInto(*scene);
         auto tmpl = Assets::LoadScene("Scenes/Game");
         ASSERT_TRUE(tmpl);
         scene->SetLoader([tmpl](Scene& s) { return tmpl->InstantiateScene(s); });
-        scene->SetOnReload([] { PhysicsSystem::Get().ResetWorld(); });
+        scene->SetOnReload([] { Engine::OnSceneReload(); });
         scene->GetHooks().input = [this] {
             Input::Pointer().BeginFrame();
             if (Input::Pointer().GetPressed())

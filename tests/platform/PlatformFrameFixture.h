@@ -1,5 +1,6 @@
 #pragma once
 // A scene with tweens installed, frames of a fixed length and captured error lines.
+#include "EngineTest.h"
 #include "platform/anim/TweenManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
@@ -14,24 +15,16 @@
 
 namespace dr::test {
 
-class PlatformFrameFixture : public ::testing::Test {
+class PlatformFrameFixture : public EngineTest {
   protected:
     void SetUp() override {
-        Time::Reset();
-        Screen::width = 540;
-        Screen::height = 960;
-        TweenManager::Get().Clear();
+        EngineTest::SetUp();
         TweenManager::InstallInto(scene);
-        Log::SetConsole(false);
         Log::SetSink([this](LogLevel level, std::string_view text) {
             if (level == LogLevel::Error) errors.emplace_back(text);
         });
     }
-    void TearDown() override {
-        TweenManager::Get().Clear();
-        Log::SetSink({});
-        Log::SetConsole(true);
-    }
+    void TearDown() override { EngineTest::TearDown(); }
     void Frames(int n, float dt = 1.0f / 60.0f) {
         for (int i = 0; i < n; ++i) scene.RunFrame(dt);
     }

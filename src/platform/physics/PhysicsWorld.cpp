@@ -489,6 +489,10 @@ void PhysicsWorld::Step(float dt) {
         w.entries.push_back({trigger, other, w.slots[trigger.index].desc.userData, w.slots[other.index].desc.userData});
     }
     w.tracker.EndStep();
+    if (InvariantHandler check = StepCheck()) {
+        const std::vector<std::string> failures = w.CheckInvariants(true);
+        if (!failures.empty()) check(failures);
+    }
 }
 
 const std::vector<TriggerEnter>& PhysicsWorld::TriggerEnters() const { return m_impl->entries; }

@@ -47,6 +47,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace dr {
@@ -226,6 +227,27 @@ class PhysicsWorld {
     std::optional<RayHit> Raycast(const Vec3& origin, const Vec3& direction,
                                   float maxDistance = std::numeric_limits<float>::infinity(),
                                   uint32_t layerMask = kAllLayers, bool hitTriggers = true) const;
+
+    // --- process set-up and checks ---------------------------------------------
+    /// Routes the physics engine's allocations to its large-page arena (once
+    /// per process; later calls do nothing). Start-up code calls it before the
+    /// first world is made; a world made without it allocates through malloc
+    /// and steps the same.
+    static void InstallMemoryArena();
+
+    /// The world's invariants that do not hold right now, one line each
+    /// (empty: all hold). Holds at any time outside Step; the step check
+    /// below adds what is true right after a step only (the step's live pairs
+    /// and reports). Costs a pass over the bodies and the pairs. See
+    /// docs/architecture.md.
+    std::vector<std::string> CheckInvariants() const;
+    using InvariantHandler = void (*)(const std::vector<std::string>& failures);
+    /// While a handler is set, every Step ends with CheckInvariants and calls
+    /// it with the failures, if any. Process-wide. Off by default; the tests
+    /// switch it on, and builds with DR_PHYSICS_VALIDATE (the sanitizer build)
+    /// start with a handler that logs the failures and aborts.
+    static void SetStepCheck(InvariantHandler handler);
+    static InvariantHandler StepCheck();
 
   private:
     struct Impl;

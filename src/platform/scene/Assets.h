@@ -24,6 +24,8 @@ class Assets {
     static bool Exists(const std::string& assetPath);
     static std::shared_ptr<const Template> LoadScene(const std::string& assetPath);
     static void ClearCache();
+    /// Drops every registered override (the engine's reset between tests).
+    static void ClearOverrides();
 };
 
 } // namespace dr

@@ -380,6 +380,7 @@ void Assets::SetRoot(const std::string& dir) {
 }
 const std::string& Assets::Root() { return State().root; }
 void Assets::ClearCache() { State().cache.clear(); }
+void Assets::ClearOverrides() { State().overrides.clear(); }
 
 bool Assets::Exists(const std::string& assetPath) {
     if (State().overrides.count(assetPath)) return true;

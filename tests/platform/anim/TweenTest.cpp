@@ -199,13 +199,22 @@ TEST_F(TweenTest, KillStopsWhereItIsOrCompletes) {
     Frames(60);
     EXPECT_NEAR(a->GetPosition().x, 2.5f, 1e-4f);
     EXPECT_EQ(doneB, 1);
-    // Stale handles do nothing, even once their slots are reused.
+    // Stale handles do nothing, even once their slots are reused (the slot
+    // freed last is taken first).
     TweenHandle fresh = tween::DoMove(a, {0, 5, 0}, 1);
+    ASSERT_EQ(fresh.Index(), hb.Index()) << "the freed slot is reused";
+    EXPECT_NE(fresh.Generation(), hb.Generation());
+    hb.Kill(true);
+    hb.SetEase(Ease::Linear).OnComplete([&] { ++doneB; });
     ha.Kill(true);
     ha.SetEase(Ease::Linear).OnComplete([&] { ++doneA; });
     EXPECT_FALSE(ha.IsActive());
+    EXPECT_FALSE(hb.IsActive());
     EXPECT_TRUE(fresh.IsActive());
+    Frames(60);
+    EXPECT_EQ(a->GetPosition(), Vec3(0, 5, 0)) << "the fresh tween ran to its end";
     EXPECT_EQ(doneA, 0);
+    EXPECT_EQ(doneB, 1);
 }
 
 TEST_F(TweenTest, KillTweensOfAffectsOnlyThatTarget) {

@@ -1,4 +1,5 @@
 // The collider and rigid-body components over the physics world, as game code sees them.
+#include "EngineTest.h"
 #include "platform/core/Time.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CylinderCollider.h"
@@ -26,17 +27,15 @@ class TriggerLog : public Component {
     }
 };
 
-class PhysicsComponentsTest : public ::testing::Test {
+class PhysicsComponentsTest : public dr::test::EngineTest {
   protected:
     void SetUp() override {
-        Time::Reset();
-        PhysicsSystem::Get().ResetWorld();
+        EngineTest::SetUp();
         PhysicsSystem::Get().InstallInto(scene);
     }
     void TearDown() override {
         scene.Clear();
-        SequenceScheduler::Get().Clear();
-        PhysicsSystem::Get().ResetWorld();
+        EngineTest::TearDown();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) scene.RunFrame(1.0f / 60.0f);

@@ -1,6 +1,7 @@
 // The scene side of drawing: what SceneRenderer puts in the frame for a scene
 // built in code (no GL), and, with a GLES context, where it shows up in the
 // picture.
+#include "EngineTest.h"
 #include "platform/render/SceneRenderer.h"
 
 #include "platform/core/CanvasScaler.h"
@@ -32,15 +33,8 @@
 namespace dr {
 namespace {
 
-class SceneRendererTest : public ::testing::Test {
+class SceneRendererTest : public dr::test::EngineTest {
   protected:
-    void SetUp() override {
-        Time::Reset();
-        Screen::width = 540;
-        Screen::height = 960;
-        Log::SetConsole(false);
-    }
-    void TearDown() override { Log::SetConsole(true); }
 
     GameObject* Obj(const char* name, GameObject* parent = nullptr, Vec3 position = Vec3{0}) {
         GameObject* o = scene.CreateObject(name, parent ? parent->GetTransform() : nullptr);

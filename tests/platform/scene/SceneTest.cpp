@@ -1,3 +1,4 @@
+#include "EngineTest.h"
 #include "platform/scene/Scene.h"
 #include "platform/CoreTestComponents.h"
 #include "platform/core/Time.h"
@@ -10,10 +11,10 @@ using dr::test::Journal;
 using dr::test::Recorder;
 
 namespace {
-class SceneTest : public ::testing::Test {
+class SceneTest : public dr::test::EngineTest {
   protected:
     void SetUp() override {
-        Time::Reset();
+        EngineTest::SetUp();
         Journal().clear();
     }
     void Frame() { scene.RunFrame(1.0f / 60.0f); }
@@ -71,7 +72,8 @@ TEST_F(SceneTest, DestroyIsDeferredAndReferencesReadEmptyAtOnce) {
     EXPECT_EQ(scene.ObjectCount(), 0u);
     // The slot is reused by a new object; the old handle stays empty forever.
     GameObject* n = scene.CreateObject("B");
-    (void)n;
+    ASSERT_EQ(n->GetHandle().index, old.index) << "the freed slot is reused";
+    EXPECT_NE(n->GetHandle().generation, old.generation);
     EXPECT_EQ(SlotTable::Resolve(old), nullptr);
     EXPECT_FALSE(ro);
 }

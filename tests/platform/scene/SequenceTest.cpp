@@ -1,3 +1,4 @@
+#include "EngineTest.h"
 #include "platform/CoreTestComponents.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Scene.h"
@@ -9,10 +10,8 @@ using namespace dr;
 using dr::test::Recorder;
 
 namespace {
-class SequenceTest : public ::testing::Test {
+class SequenceTest : public dr::test::EngineTest {
   protected:
-    void SetUp() override { Time::Reset(); }
-    void TearDown() override { SequenceScheduler::Get().Clear(); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) scene.RunFrame(1.0f / 60.0f);
     }

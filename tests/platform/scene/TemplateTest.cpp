@@ -1,3 +1,4 @@
+#include "EngineTest.h"
 #include "platform/scene/Template.h"
 #include "platform/CoreTestComponents.h"
 #include "platform/core/Log.h"
@@ -28,10 +29,12 @@ std::string CaptureError(const char* json) {
     EXPECT_EQ(t, nullptr);
     return error;
 }
+
+class TemplateTest : public dr::test::EngineTest {};
+
 } // namespace
 
-TEST(TemplateTest, CloneRemapsInternalReferencesToItsOwnObjects) {
-    Time::Reset();
+TEST_F(TemplateTest, CloneRemapsInternalReferencesToItsOwnObjects) {
     Journal().clear();
     Scene scene;
     std::string error;
@@ -59,7 +62,7 @@ TEST(TemplateTest, CloneRemapsInternalReferencesToItsOwnObjects) {
     EXPECT_EQ(Journal()[2], "arm:Awake");
 }
 
-TEST(TemplateTest, BrokenTemplatesNameFileObjectAndField) {
+TEST_F(TemplateTest, BrokenTemplatesNameFileObjectAndField) {
     struct Case {
         const char* json;
         const char* expect;
@@ -79,16 +82,13 @@ TEST(TemplateTest, BrokenTemplatesNameFileObjectAndField) {
     }
 }
 
-TEST(TemplateTest, MissingAssetGivesEmptyResult) {
+TEST_F(TemplateTest, MissingAssetGivesEmptyResult) {
     Assets::SetRoot("/nonexistent-dir");
     EXPECT_EQ(Assets::TryLoadTemplate("LevelsPrefab/Level99"), nullptr);
-    Log::SetConsole(false);
     EXPECT_EQ(Assets::LoadTemplate("LevelsPrefab/Level99"), nullptr);
-    Log::SetConsole(true);
 }
 
-TEST(TemplateTest, PrepareRunsOnThePlacedCloneBeforeItsLoadSteps) {
-    Time::Reset();
+TEST_F(TemplateTest, PrepareRunsOnThePlacedCloneBeforeItsLoadSteps) {
     Journal().clear();
     Scene scene;
     std::string error;

@@ -11,6 +11,8 @@
 // hash lookup for each neighbour. Proxies get small ids, reused once freed
 // (AcquireId / ReleaseId, called by the broadphase as it makes and destroys
 // proxies), which index the lists.
+#include "platform/physics/bullet/BulletVersion.h"
+
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 
 #include <vector>

@@ -10,6 +10,8 @@
 // solver adds about one point per step. Every other pose (tilted coins, coins
 // over a box edge, rim on rim corners) goes to the general convex solver, which
 // shares the same manifold.
+#include "platform/physics/bullet/BulletVersion.h"
+
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
 

@@ -3,6 +3,8 @@
 // matter (no rigid body on either side; kinematic or static against kinematic
 // or static without a trigger) and, through its near callback, reports to the
 // trigger tracker which trigger pairs overlap in the step.
+#include "platform/physics/bullet/BulletVersion.h"
+
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 
 namespace dr::physics {

@@ -1,8 +1,6 @@
 // A PhysicsWorld's engine objects, body set-up and batched removal.
 #include "platform/physics/bullet/PhysicsWorldImpl.h"
 
-#include "platform/physics/bullet/LargePageArena.h"
-
 #include <algorithm>
 
 namespace dr {
@@ -10,7 +8,6 @@ namespace dr {
 using namespace physics;
 
 PhysicsWorld::Impl::Impl(const PhysicsSettings& s) : settings(s) {
-    LargePageArena::Install(); // before the pools below are made
     std::fill(std::begin(layerRows), std::end(layerRows), 0xffffffffu);
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = std::max(settings.manifoldPoolSize, 64);

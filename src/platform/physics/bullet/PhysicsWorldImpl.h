@@ -3,8 +3,9 @@
 // rules the world adds to the engine. Its work is split by topic:
 // PhysicsWorldImpl.cpp (set-up, removal), PhysicsWorldSleep.cpp (the sleep
 // rule and what wakes a body), PhysicsWorldSweeps.cpp (trigger sweeps of
-// fast bodies); the public calls are in platform/PhysicsWorld.cpp. Only those
-// files include this header.
+// fast bodies), PhysicsWorldChecks.cpp (the invariants); the public calls
+// are in platform/physics/PhysicsWorld.cpp. Only those files include this
+// header. The step in execution order is mapped in docs/architecture.md.
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/bullet/BatchPairCache.h"
 #include "platform/physics/bullet/BodyFlags.h"
@@ -18,6 +19,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace dr {
@@ -216,6 +218,11 @@ struct PhysicsWorld::Impl {
         }
     };
     void Clear();
+
+    // --- checks (PhysicsWorldChecks.cpp) ------------------------------------------
+    /// PhysicsWorld::CheckInvariants; `afterStep` adds the checks that hold
+    /// right after a Step only (its reports name live bodies).
+    std::vector<std::string> CheckInvariants(bool afterStep) const;
 };
 
 } // namespace dr

@@ -13,6 +13,8 @@
 // the pile, a kinematic body between re-insertions) costs no tree work at
 // all; the engine's deferred mode instead matched every volume of the moving
 // set against both trees on every step.
+#include "platform/physics/bullet/BulletVersion.h"
+
 #include "platform/physics/bullet/BatchPairCache.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>

@@ -13,6 +13,7 @@
 // - removal of many bodies in one batch: one pass over the pairs, one pass
 //   over the moving-body list, instead of several full scans per body;
 // - cheaper kinematic-velocity and bounds passes.
+#include "platform/physics/bullet/BulletVersion.h"
 #include "platform/physics/bullet/ContactIslands.h"
 #include "platform/physics/bullet/LivePairs.h"
 
