@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 
+#include "app/FrameTimes.h"
 #include "app/GameProbe.h"
 #include "app/GameView.h"
 #include "platform/anim/TweenManager.h"
@@ -101,6 +102,15 @@ int GameApp::Run() {
         for (int n = 1; n <= 1000; ++n) Assets::Override("LevelsPrefab/Level" + std::to_string(n), level);
     }
 
+    FrameTimes frameTimes;
+    if (!opt.frameTimesFile.empty()) {
+        std::string error;
+        if (!frameTimes.OpenLog(opt.frameTimesFile, error)) {
+            std::cerr << "discrelay: " << error << "\n";
+            return 2;
+        }
+    }
+
     ReplayScript replay;
     bool replaying = false;
     if (!opt.replayFile.empty()) {
@@ -199,11 +209,15 @@ int GameApp::Run() {
         }
         double now = static_cast<double>(frame + 1) * dt;
         if (!headless) now = Time::unscaledTime + dt;
+        const auto frameStart = std::chrono::steady_clock::now();
         if (replaying) replay.Pump(now, Input::Pointer(), controls, Screen::width, Screen::height);
         scene.RunFrame(static_cast<float>(dt));
         ++frame;
+        const double frameMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
 
         std::string state = GameProbe::StateName();
+        frameTimes.Record(frame, Time::unscaledTime, frameMs, state, PhysicsSystem::Get().World().AwakeBodyCount());
         if (state != lastState && !state.empty()) {
             traceLine({{"kind", "state"}, {"value", state}});
             lastState = state;
@@ -244,6 +258,8 @@ int GameApp::Run() {
         dump["time"] = Time::time;
         dump["prefs"] = Prefs::Store().Snapshot();
         GameProbe::AddToDump(dump);
+        dump["frameMs"] = frameTimes.Summary();
+        dump["frameMsByState"] = frameTimes.SummaryByState();
         std::ofstream out(opt.dumpFile, std::ios::binary | std::ios::trunc);
         out << dump.dump(2) << "\n";
         if (!out) {
