@@ -133,6 +133,19 @@ size_t PhysicsWorld::AwakeBodyCount() const {
     return n;
 }
 
+void PhysicsWorld::ForEachBody(
+    const std::function<void(BodyId, const BodyDesc&, const Vec3& velocity, bool sleeping)>& f) const {
+    for (size_t i = 0; i < m_impl->slots.size(); ++i) {
+        const Impl::Slot& s = m_impl->slots[i];
+        if (!s.alive || !s.body) continue;
+        BodyDesc desc = s.desc;
+        m_impl->ReadPose(s, desc.position, desc.rotation);
+        const bool frozen = (s.body->getUserIndex2() & physics::kFlagFrozen) != 0;
+        f(BodyId{static_cast<uint32_t>(i), s.generation}, desc, physics::FromBt(s.body->getLinearVelocity()),
+          frozen || !s.body->isActive());
+    }
+}
+
 void PhysicsWorld::FlushPending() { m_impl->Flush(); }
 void PhysicsWorld::Reset() { m_impl->Clear(); }
 

@@ -44,6 +44,7 @@
 #include "platform/core/Math.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -160,6 +161,10 @@ class PhysicsWorld {
     size_t BodyCount() const;
     /// Dynamic bodies that are awake.
     size_t AwakeBodyCount() const;
+    /// Every live body with its description as it stands now (pose read from
+    /// the engine), its linear velocity and whether it sleeps: what a copy of
+    /// the world in another engine (a benchmark's reference) is built from.
+    void ForEachBody(const std::function<void(BodyId, const BodyDesc&, const Vec3& velocity, bool sleeping)>& f) const;
     /// Carries out pending removals now (Step does it first anyway).
     void FlushPending();
     /// Destroys every body; settings, gravity and the layer matrix stay.
