@@ -146,11 +146,34 @@ Outcome SideBySide(const Cylinder& a, const Cylinder& b, const btVector3& n, Con
     return Outcome::Points;
 }
 
+/// Whether some axis separates the two cylinders by more than `reach`: their
+/// axes, the line between their centers, that line across each axis and the
+/// cross of the axes. Any axis that separates proves them apart; the test
+/// never claims a touching pair apart.
+bool ApartTilted(const Cylinder& p, const Cylinder& q, const btVector3& d, btScalar reach) {
+    auto apartAlong = [&](const btVector3& n) {
+        return btFabs(d.dot(n)) - Extent(p, n) - Extent(q, n) > reach;
+    };
+    auto apartAlongRaw = [&](btVector3 n) {
+        const btScalar len2 = n.length2();
+        if (len2 < btScalar(1e-10)) return false;
+        return apartAlong(n / btSqrt(len2));
+    };
+    return apartAlong(p.axis) || apartAlong(q.axis) || apartAlongRaw(d) || apartAlongRaw(d - p.axis * d.dot(p.axis)) ||
+           apartAlongRaw(d - q.axis * d.dot(q.axis)) || apartAlongRaw(p.axis.cross(q.axis));
+}
+
 Outcome CoinOnCoin(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, btScalar reach,
                    Contacts& out) {
     const Cylinder p = CylinderOf(w0), q = CylinderOf(w1);
-    if (btFabs(p.axis.dot(q.axis)) < kParallelCos) return Outcome::General;
     const btVector3 d = q.center - p.center;
+    if (btFabs(p.axis.dot(q.axis)) < kParallelCos) {
+        // Tilted against each other: the general solver makes the contact,
+        // but first a few separating axes rule out the pairs whose bounds
+        // overlap while the coins are apart (most of them in a heap, where
+        // coins lie at every angle).
+        return ApartTilted(p, q, d, reach) ? Outcome::Apart : Outcome::General;
+    }
     // Separating axis test over both axes and the direction across p's axis;
     // for parallel cylinders these are the only faces of their difference.
     const btVector3 np = p.axis * Sign(d.dot(p.axis));
