@@ -208,6 +208,13 @@ class PhysicsWorld {
     /// Applied during the next step only.
     void AddForce(BodyId id, const Vec3& force);
     bool IsSleeping(BodyId id) const;
+    /// Puts a dynamic body to sleep now, where it lies, when its bounds
+    /// reach another collider's (not a trigger's) within kRestingReach below
+    /// it: a body restored onto a pile or a table rests there until something
+    /// wakes it by the usual rules. A body with nothing under it stays awake
+    /// (and falls). Returns whether it sleeps.
+    bool SleepIfResting(BodyId id);
+    static constexpr float kRestingReach = 0.05f;
     void WakeUp(BodyId id);
 
     // --- world ------------------------------------------------------------
