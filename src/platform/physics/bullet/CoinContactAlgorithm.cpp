@@ -268,6 +268,20 @@ Outcome Generate(const btCollisionObjectWrapper* w0, const btCollisionObjectWrap
     return Outcome::General;
 }
 
+bool IsCoinOnCoin(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1) {
+    return w0->getCollisionShape()->getShapeType() == CYLINDER_SHAPE_PROXYTYPE &&
+           w1->getCollisionShape()->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
+}
+
+/// No rolling or spinning resistance rows for the manifold's points.
+void DropRollingResistance(btPersistentManifold* manifold) {
+    for (int i = 0; i < manifold->getNumContacts(); ++i) {
+        btManifoldPoint& pt = manifold->getContactPoint(i);
+        pt.m_combinedRollingFriction = 0;
+        pt.m_combinedSpinningFriction = 0;
+    }
+}
+
 struct KeptImpulse {
     btVector3 localA;
     btScalar normal, lateral1, lateral2, prevRhs;
@@ -328,6 +342,11 @@ void CoinContactAlgorithm::processCollision(const btCollisionObjectWrapper* body
     if (outcome == Outcome::General) {
         General(body0, body1)->processCollision(body0, body1, info, result);
         result->refreshContactPoints();
+        // Coins tilted against each other (a heap) roll and spin on each
+        // other only as far as the rest of the heap lets them: their friction
+        // stops that, and the resistance rows cost about a quarter of a heap's
+        // solve.
+        if (IsCoinOnCoin(body0, body1)) DropRollingResistance(m_manifold);
         return;
     }
     // A fresh set of points, each taking over the impulses of the old point it
@@ -346,19 +365,13 @@ void CoinContactAlgorithm::processCollision(const btCollisionObjectWrapper* body
         const Contact& c = contacts.items[i];
         result->addContactPoint(-c.normal, c.point, c.depth);
     }
-    const bool coinOnCoin = body0->getCollisionShape()->getShapeType() == CYLINDER_SHAPE_PROXYTYPE &&
-                            body1->getCollisionShape()->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
-    if (contacts.count >= 3 || coinOnCoin) {
+    if (contacts.count >= 3 || IsCoinOnCoin(body0, body1)) {
         // Face on face, friction at points spread over the face already holds
         // against rolling and spinning; between parallel coins side by side
         // there is no rolling to stop. The extra resistance rows would only
         // cost solver time. (A coin standing on its rim on a box keeps them:
         // that is what stops it rolling.)
-        for (int i = 0; i < m_manifold->getNumContacts(); ++i) {
-            btManifoldPoint& pt = m_manifold->getContactPoint(i);
-            pt.m_combinedRollingFriction = 0;
-            pt.m_combinedSpinningFriction = 0;
-        }
+        DropRollingResistance(m_manifold);
     }
     if (keptCount == 0) return;
     const btScalar reach2 = m_manifold->getContactBreakingThreshold() * m_manifold->getContactBreakingThreshold();
