@@ -7,7 +7,8 @@
 // following the same path) is copied into a stock Bullet world, the
 // reference, and stepped through the same frames; `ratio_to_reference` is the
 // game frame's total over the landing against the stock world's physics step
-// alone.
+// alone. Each landing is played on the game first and then on the stock
+// world, so each has the cache to itself.
 //
 // The 700-coin heap is the table 144 levels in a row left. The 1500-coin heap
 // is grown from it the way play grows it: volleys of 20 coins dropped onto
@@ -214,6 +215,12 @@ struct StockWorld {
     }
 };
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 /// Grows the stored 700-coin heap to `coins` by volleys dropped with the
 /// pusher moving, as levels played in a row do; the stored text of the result.
 std::string GrowHeap(const std::string& table, size_t coins) {
@@ -240,12 +247,6 @@ const std::string& HeapTable(int coins) {
         if (const char* out = std::getenv("DR_HEAP_WRITE")) std::ofstream(out, std::ios::binary) << heap1500;
     }
     return heap1500;
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void BM_GameFrameHeap(benchmark::State& state) {
@@ -306,5 +307,35 @@ void BM_GameFrameHeap(benchmark::State& state) {
     state.counters["ref_awake_max"] = static_cast<double>(refAwake);
 }
 BENCHMARK(BM_GameFrameHeap)->Arg(700)->Arg(1500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// The table's restore at level start and its save at restart, for the
+/// stored heap of N coins, each on its own: ms per call (the store is the
+/// in-memory one, so the figure is the table's own work, no disk).
+void BM_HeapTableRestoreSave(benchmark::State& state) {
+    const std::string& table = HeapTable(static_cast<int>(state.range(0)));
+    HeapGame game(table);
+    if (table.empty() || !game.ok) {
+        state.SkipWithError("the heap table or the game scene could not be loaded");
+        return;
+    }
+    game.scene.RunFrame(kFrame);
+    CoinDozerP* machine = CoinDozerP::Instance.Get();
+    std::vector<double> restore, save;
+    for (auto _ : state) {
+        CoinDozerP::SetDozerData(table);
+        auto start = Clock::now();
+        machine->LoadCoins();
+        restore.push_back(Ms(Clock::now() - start));
+        game.scene.RunFrame(kFrame); // the coins' first step and the old coins' removal: not part of either figure
+        start = Clock::now();
+        machine->SaveTableAndPay();
+        save.push_back(Ms(Clock::now() - start));
+        state.SetIterationTime((restore.back() + save.back()) / 1000.0);
+    }
+    state.counters["restore_ms"] = Median(restore);
+    state.counters["save_ms"] = Median(save);
+    state.counters["table_coins"] = static_cast<double>(game.Coins());
+}
+BENCHMARK(BM_HeapTableRestoreSave)->Arg(700)->Arg(1500)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
