@@ -121,8 +121,8 @@ void CoinDozerP::LoadCoins() {
     // A stored table lay still when it was saved: its coins that lie on
     // something go back asleep, and wake when the pusher or a landing coin
     // reaches them, instead of all settling again at once in the level's
-    // first frames. One stored in the air falls.
-    // The test runs once every coin is in place.
+    // first frames. One stored in the air falls. Each coin is tested once
+    // every coin is in place, so a coin finds the ones restored after it.
     const bool stored = !text.empty();
     std::vector<Ref<Rigidbody>> restored;
     if (stored) restored.reserve(coinPos.size());
