@@ -3,6 +3,7 @@
 #include "app/AutoPlayer.h"
 #include "app/LevelChecker.h"
 
+#include "app/FrameTimes.h"
 #include "app/GameProbe.h"
 #include "app/GameView.h"
 #include "platform/Engine.h"
@@ -14,6 +15,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/ReplayRecorder.h"
 #include "platform/input/ReplayScript.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Template.h"
@@ -104,6 +106,15 @@ int GameApp::Run() {
         }
         // Whatever number the level counter names, this level is built.
         for (int n = 1; n <= 1000; ++n) Assets::Override("LevelsPrefab/Level" + std::to_string(n), level);
+    }
+
+    FrameTimes frameTimes;
+    if (!opt.frameTimesFile.empty()) {
+        std::string error;
+        if (!frameTimes.OpenLog(opt.frameTimesFile, error)) {
+            std::cerr << "discrelay: " << error << "\n";
+            return 2;
+        }
     }
 
     ReplayScript replay;
@@ -218,10 +229,13 @@ int GameApp::Run() {
         }
         double now = static_cast<double>(frame + 1) * dt;
         if (!headless) now = Time::unscaledTime + dt;
+        const auto frameStart = std::chrono::steady_clock::now();
         if (replaying) replay.Pump(now, Input::Pointer(), controls, Screen::width, Screen::height);
         if (autoplayer) autoplayer->Pump(now, scene, Input::Pointer(), controls, Screen::width, Screen::height);
         scene.RunFrame(static_cast<float>(dt));
         ++frame;
+        const double frameMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
         if (autoplayer) {
             autoplayer->Observe(now, scene);
             for (const std::string& moment : autoplayer->TakeMoments()) {
@@ -235,6 +249,7 @@ int GameApp::Run() {
         }
 
         std::string state = GameProbe::StateName();
+        frameTimes.Record(frame, Time::unscaledTime, frameMs, state, PhysicsSystem::Get().World().AwakeBodyCount());
         if (state != lastState && !state.empty()) {
             traceLine({{"kind", "state"}, {"value", state}});
             lastState = state;
@@ -284,6 +299,8 @@ int GameApp::Run() {
         dump["time"] = Time::time;
         dump["prefs"] = Prefs::Store().Snapshot();
         GameProbe::AddToDump(dump);
+        dump["frameMs"] = frameTimes.Summary();
+        dump["frameMsByState"] = frameTimes.SummaryByState();
         std::ofstream out(opt.dumpFile, std::ios::binary | std::ios::trunc);
         out << dump.dump(2) << "\n";
         if (!out) {

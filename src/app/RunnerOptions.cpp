@@ -9,7 +9,7 @@ const char* RunnerOptions::Usage() {
     return "usage: discrelay [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--dt S]\n"
            "                 [--frames N | --seconds S] [--replay FILE] [--record FILE] [--debug-log]\n"
            "                 [--trace FILE] [--dump FILE] [--log-file FILE] [--level N] [--level-file FILE]\n"
-           "                 [--screenshot FILE --at S]... [--size WxH]\n"
+           "                 [--screenshot FILE --at S]... [--size WxH] [--frame-times FILE]\n"
            "                 [--autoplay] [--autoplay-levels N] [--autoplay-shots DIR]\n"
            "       discrelay --check FILE...\n";
 }
@@ -48,7 +48,8 @@ bool RunnerOptions::Parse(int argc, const char* const* argv, std::string& error)
         } else if (a == "--autoplay-levels") {
             long n = 0;
             if (!value(v) || !ToLong(v, n) || n < 1 || n > 100000) {
-                if (error.empty()) error = "--autoplay-levels needs a whole number of levels (1 or more), got \"" + v + "\"";
+                if (error.empty())
+                    error = "--autoplay-levels needs a whole number of levels (1 or more), got \"" + v + "\"";
                 return false;
             }
             autoplayLevels = static_cast<int>(n);
@@ -76,6 +77,8 @@ bool RunnerOptions::Parse(int argc, const char* const* argv, std::string& error)
             if (!value(traceFile)) return false;
         } else if (a == "--dump") {
             if (!value(dumpFile)) return false;
+        } else if (a == "--frame-times") {
+            if (!value(frameTimesFile)) return false;
         } else if (a == "--log-file") {
             if (!value(logFile)) return false;
         } else if (a == "--level-file") {

@@ -18,6 +18,7 @@ struct RunnerOptions {
     bool debugLog = false;
     std::string traceFile;
     std::string dumpFile;
+    std::string frameTimesFile;
     std::string recordFile;
     std::string logFile;
     std::optional<int> level;

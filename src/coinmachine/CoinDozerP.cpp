@@ -118,12 +118,24 @@ void CoinDozerP::LoadCoins() {
         FireBall* projectile = FindComponent<FireBall>(coin, fireBallType);
         if (projectile) Destroy(projectile);
     };
+    // A stored table lay still when it was saved: its coins that lie on
+    // something go back asleep, and wake when the pusher or a landing coin
+    // reaches them, instead of all settling again at once in the level's
+    // first frames. One stored in the air falls. Each coin is tested once
+    // every coin is in place, so a coin finds the ones restored after it.
+    const bool stored = !text.empty();
+    std::vector<Ref<Rigidbody>> restored;
+    if (stored) restored.reserve(coinPos.size());
     for (const Gtransform& r : coinPos) {
         const Template* prefab = kinds[r.coinType == 1 ? 1 : r.coinType == 2 ? 2 : 0].get();
         if (!prefab) continue;
         record = &r;
-        prefab->Instantiate(*scene, parent, prepare);
+        GameObject* coin = prefab->Instantiate(*scene, parent, prepare);
+        if (Rigidbody* rb = stored && coin ? FindComponent<Rigidbody>(*coin, rigidbodyType) : nullptr)
+            restored.emplace_back(rb);
     }
+    for (const Ref<Rigidbody>& rb : restored)
+        if (rb) rb->SleepIfResting();
 }
 
 std::vector<Gtransform> CoinDozerP::CollectTable() const {

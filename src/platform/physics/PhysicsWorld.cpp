@@ -133,6 +133,19 @@ size_t PhysicsWorld::AwakeBodyCount() const {
     return n;
 }
 
+void PhysicsWorld::ForEachBody(
+    const std::function<void(BodyId, const BodyDesc&, const Vec3& velocity, bool sleeping)>& f) const {
+    for (size_t i = 0; i < m_impl->slots.size(); ++i) {
+        const Impl::Slot& s = m_impl->slots[i];
+        if (!s.alive || !s.body) continue;
+        BodyDesc desc = s.desc;
+        m_impl->ReadPose(s, desc.position, desc.rotation);
+        const bool frozen = (s.body->getUserIndex2() & physics::kFlagFrozen) != 0;
+        f(BodyId{static_cast<uint32_t>(i), s.generation}, desc, physics::FromBt(s.body->getLinearVelocity()),
+          frozen || !s.body->isActive());
+    }
+}
+
 void PhysicsWorld::FlushPending() { m_impl->Flush(); }
 void PhysicsWorld::Reset() { m_impl->Clear(); }
 
@@ -407,6 +420,37 @@ bool PhysicsWorld::IsSleeping(BodyId id) const {
     if (!s) return false;
     if (!s->desc.hasRigidbody) return true;
     return (s->body->getUserIndex2() & kFlagFrozen) != 0 || !s->body->isActive();
+}
+
+bool PhysicsWorld::SleepIfResting(BodyId id) {
+    Impl& w = *m_impl;
+    Impl::Slot* s = w.Find(id);
+    if (!s || !Impl::IsDynamic(s->desc) || !s->inWorld || !s->body->getBroadphaseHandle() ||
+        (s->body->getUserIndex2() & kFlagFrozen))
+        return false;
+    btVector3 lo, hi;
+    s->body->getCollisionShape()->getAabb(s->body->getWorldTransform(), lo, hi);
+    lo.setY(lo.y() - kRestingReach);
+    struct Support : btBroadphaseAabbCallback {
+        const btCollisionObject* body = nullptr;
+        bool found = false;
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (found || other == body || (other->getUserIndex2() & kFlagTrigger)) return true;
+            const btBroadphaseProxy* mine = body->getBroadphaseHandle();
+            if ((proxy->m_collisionFilterGroup & mine->m_collisionFilterMask) &&
+                (mine->m_collisionFilterGroup & proxy->m_collisionFilterMask) &&
+                physics::FilteringDispatcher::PairMatters(body->getUserIndex2(), other->getUserIndex2()))
+                found = true;
+            return true;
+        }
+    } support;
+    support.body = s->body;
+    w.broadphase->aabbTest(lo, hi, support);
+    if (!support.found) return false;
+    s->stillTime = -1;
+    w.Freeze(*s);
+    return true;
 }
 
 void PhysicsWorld::WakeUp(BodyId id) {

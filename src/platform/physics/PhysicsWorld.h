@@ -44,6 +44,7 @@
 #include "platform/core/Math.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -161,6 +162,10 @@ class PhysicsWorld {
     size_t BodyCount() const;
     /// Dynamic bodies that are awake.
     size_t AwakeBodyCount() const;
+    /// Every live body with its description as it stands now (pose read from
+    /// the engine), its linear velocity and whether it sleeps: what a copy of
+    /// the world in another engine (a benchmark's reference) is built from.
+    void ForEachBody(const std::function<void(BodyId, const BodyDesc&, const Vec3& velocity, bool sleeping)>& f) const;
     /// Carries out pending removals now (Step does it first anyway).
     void FlushPending();
     /// Destroys every body; settings, gravity and the layer matrix stay.
@@ -204,6 +209,13 @@ class PhysicsWorld {
     /// Applied during the next step only.
     void AddForce(BodyId id, const Vec3& force);
     bool IsSleeping(BodyId id) const;
+    /// Puts a dynamic body to sleep now, where it lies, when its bounds
+    /// reach another collider's (not a trigger's) within kRestingReach below
+    /// it: a body restored onto a pile or a table rests there until something
+    /// wakes it by the usual rules. A body with nothing under it stays awake
+    /// (and falls). Returns whether it sleeps.
+    bool SleepIfResting(BodyId id);
+    static constexpr float kRestingReach = 0.05f;
     void WakeUp(BodyId id);
 
     // --- world ------------------------------------------------------------

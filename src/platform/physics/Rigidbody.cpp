@@ -95,6 +95,10 @@ void Rigidbody::Sleep() {
     SetVelocity({0, 0, 0});
     SetAngularVelocity({0, 0, 0});
 }
+bool Rigidbody::SleepIfResting() {
+    DR_BODY_OR_RETURN(false);
+    return W().SleepIfResting(b);
+}
 void Rigidbody::WakeUp() {
     DR_BODY_OR_RETURN();
     W().WakeUp(b);

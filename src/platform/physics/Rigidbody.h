@@ -34,6 +34,9 @@ class Rigidbody final : public Component {
     float GetMass() const { return mass; }
     bool IsSleeping() const;
     void Sleep();
+    /// Asleep at once where it lies if it lies on something (see
+    /// PhysicsWorld::SleepIfResting); a body in the air stays awake.
+    bool SleepIfResting();
     void WakeUp();
     /// Moves the body (and its transform) to a world position.
     void MovePosition(const Vec3& p);

@@ -146,11 +146,34 @@ Outcome SideBySide(const Cylinder& a, const Cylinder& b, const btVector3& n, Con
     return Outcome::Points;
 }
 
+/// Whether some axis separates the two cylinders by more than `reach`: their
+/// axes, the line between their centers, that line across each axis and the
+/// cross of the axes. Any axis that separates proves them apart; the test
+/// never claims a touching pair apart.
+bool ApartTilted(const Cylinder& p, const Cylinder& q, const btVector3& d, btScalar reach) {
+    auto apartAlong = [&](const btVector3& n) {
+        return btFabs(d.dot(n)) - Extent(p, n) - Extent(q, n) > reach;
+    };
+    auto apartAlongRaw = [&](btVector3 n) {
+        const btScalar len2 = n.length2();
+        if (len2 < btScalar(1e-10)) return false;
+        return apartAlong(n / btSqrt(len2));
+    };
+    return apartAlong(p.axis) || apartAlong(q.axis) || apartAlongRaw(d) || apartAlongRaw(d - p.axis * d.dot(p.axis)) ||
+           apartAlongRaw(d - q.axis * d.dot(q.axis)) || apartAlongRaw(p.axis.cross(q.axis));
+}
+
 Outcome CoinOnCoin(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, btScalar reach,
                    Contacts& out) {
     const Cylinder p = CylinderOf(w0), q = CylinderOf(w1);
-    if (btFabs(p.axis.dot(q.axis)) < kParallelCos) return Outcome::General;
     const btVector3 d = q.center - p.center;
+    if (btFabs(p.axis.dot(q.axis)) < kParallelCos) {
+        // Tilted against each other: the general solver makes the contact,
+        // but first a few separating axes rule out the pairs whose bounds
+        // overlap while the coins are apart (most of them in a heap, where
+        // coins lie at every angle).
+        return ApartTilted(p, q, d, reach) ? Outcome::Apart : Outcome::General;
+    }
     // Separating axis test over both axes and the direction across p's axis;
     // for parallel cylinders these are the only faces of their difference.
     const btVector3 np = p.axis * Sign(d.dot(p.axis));
@@ -245,6 +268,20 @@ Outcome Generate(const btCollisionObjectWrapper* w0, const btCollisionObjectWrap
     return Outcome::General;
 }
 
+bool IsCoinOnCoin(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1) {
+    return w0->getCollisionShape()->getShapeType() == CYLINDER_SHAPE_PROXYTYPE &&
+           w1->getCollisionShape()->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
+}
+
+/// No rolling or spinning resistance rows for the manifold's points.
+void DropRollingResistance(btPersistentManifold* manifold) {
+    for (int i = 0; i < manifold->getNumContacts(); ++i) {
+        btManifoldPoint& pt = manifold->getContactPoint(i);
+        pt.m_combinedRollingFriction = 0;
+        pt.m_combinedSpinningFriction = 0;
+    }
+}
+
 struct KeptImpulse {
     btVector3 localA;
     btScalar normal, lateral1, lateral2, prevRhs;
@@ -305,6 +342,11 @@ void CoinContactAlgorithm::processCollision(const btCollisionObjectWrapper* body
     if (outcome == Outcome::General) {
         General(body0, body1)->processCollision(body0, body1, info, result);
         result->refreshContactPoints();
+        // Coins tilted against each other (a heap) roll and spin on each
+        // other only as far as the rest of the heap lets them: their friction
+        // stops that, and the resistance rows cost about a quarter of a heap's
+        // solve.
+        if (IsCoinOnCoin(body0, body1)) DropRollingResistance(m_manifold);
         return;
     }
     // A fresh set of points, each taking over the impulses of the old point it
@@ -323,19 +365,13 @@ void CoinContactAlgorithm::processCollision(const btCollisionObjectWrapper* body
         const Contact& c = contacts.items[i];
         result->addContactPoint(-c.normal, c.point, c.depth);
     }
-    const bool coinOnCoin = body0->getCollisionShape()->getShapeType() == CYLINDER_SHAPE_PROXYTYPE &&
-                            body1->getCollisionShape()->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
-    if (contacts.count >= 3 || coinOnCoin) {
+    if (contacts.count >= 3 || IsCoinOnCoin(body0, body1)) {
         // Face on face, friction at points spread over the face already holds
         // against rolling and spinning; between parallel coins side by side
         // there is no rolling to stop. The extra resistance rows would only
         // cost solver time. (A coin standing on its rim on a box keeps them:
         // that is what stops it rolling.)
-        for (int i = 0; i < m_manifold->getNumContacts(); ++i) {
-            btManifoldPoint& pt = m_manifold->getContactPoint(i);
-            pt.m_combinedRollingFriction = 0;
-            pt.m_combinedSpinningFriction = 0;
-        }
+        DropRollingResistance(m_manifold);
     }
     if (keptCount == 0) return;
     const btScalar reach2 = m_manifold->getContactBreakingThreshold() * m_manifold->getContactBreakingThreshold();

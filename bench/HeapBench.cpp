@@ -1,0 +1,341 @@
+// The game frame on the table the game really builds: coins thrown level after
+// level heaped behind and under the pusher. BM_GameFrameHeap/N restores the
+// N-coin heap from its stored "DozerData" text (tests/fixtures/tables), lets
+// the pusher move it for a while, then drops a bonus volley of 20 coins onto
+// it and times every frame of the landing: the whole game frame, median and
+// worst. The same state (every body as it stands at the drop, the pusher
+// following the same path) is copied into a stock Bullet world, the
+// reference, and stepped through the same frames; `ratio_to_reference` is the
+// game frame's total over the landing against the stock world's physics step
+// alone. Each landing is played on the game first and then on the stock
+// world, so each has the cache to itself.
+//
+// The 700-coin heap is the table 144 levels in a row left. The 1500-coin heap
+// is grown from it the way play grows it: volleys of 20 coins dropped onto
+// the heap with the pusher moving, until 1500 lie on the table; it is built
+// once and stored beside the other (tests/fixtures/tables/table-heap-1500.json;
+// without that file the run grows it again, and DR_HEAP_WRITE=FILE keeps the
+// text it grew).
+#include "coinmachine/CoinDozerP.h"
+#include "launcher/HammerController.h"
+#include "platform/anim/TweenManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/bullet/ShapeCache.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SequenceScheduler.h"
+#include "platform/scene/Template.h"
+#include "platform/scene/Transform.h"
+#include "platform/store/Prefs.h"
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dr;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kVolley = 20;
+constexpr int kLandingFrames = 150; // 2.5 s: the volley lands and the heap takes it
+constexpr int kSettleFrames = 120;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+/// The game scene with the machine's table restored from `table`.
+struct HeapGame {
+    Scene scene;
+    bool ok = false;
+
+    explicit HeapGame(const std::string& table) {
+        Log::SetConsole(false);
+        Time::Reset();
+        Prefs::Reset();
+        PhysicsSystem::Get().ResetWorld();
+        TweenManager::Get().Clear();
+        Assets::SetRoot(DR_TEST_ASSETS);
+        PhysicsSystem::Get().InstallInto(scene);
+        TweenManager::InstallInto(scene);
+        CoinDozerP::SetDozerData(table);
+        auto sceneTemplate = Assets::LoadScene("Scenes/Game");
+        ok = sceneTemplate && sceneTemplate->InstantiateScene(scene);
+        ok = ok && CoinDozerP::Instance && CoinDozerP::Instance->coinParent && HammerController::Instance;
+    }
+    ~HeapGame() {
+        scene.Clear();
+        SequenceScheduler::Get().Clear();
+        TweenManager::Get().Clear();
+        PhysicsSystem::Get().ResetWorld();
+        Prefs::Reset();
+    }
+    HeapGame(const HeapGame&) = delete;
+    HeapGame& operator=(const HeapGame&) = delete;
+
+    Transform* Table() const { return CoinDozerP::Instance->coinParent.Get(); }
+    size_t Coins() const { return Table()->ChildCount(); }
+
+    /// A bonus volley: coins of all kinds dropped from above onto the heap, a
+    /// little apart, falling and drifting forward as thrown coins do.
+    void DropVolley(int count) {
+        HammerController* launcher = HammerController::Instance.Get();
+        const std::shared_ptr<const Template> kinds[3] = {launcher->FireCoinPrefab.Get(),
+                                                          launcher->FireCoinMediumPrefab.Get(),
+                                                          launcher->FireCoinLargePrefab.Get()};
+        Transform* table = Table();
+        for (int i = 0; i < count; ++i) {
+            const Template* prefab = kinds[i % 5 == 4 ? 2 : i % 7 == 6 ? 1 : 0].get();
+            if (!prefab) continue;
+            const Vec3 local{Random::Range(-8.0f, 8.0f), 4.0f + 0.3f * static_cast<float>(i % 4),
+                             Random::Range(-6.0f, 6.0f)};
+            const Vec3 velocity{Random::Range(-0.5f, 0.5f), -3.0f, Random::Range(0.5f, 2.0f)};
+            GameObject* coin = prefab->Instantiate(scene, table, [&](GameObject& c) {
+                c.GetTransform()->SetLocalPosition(local);
+                c.GetTransform()->SetRotation(math::Euler(Vec3{Random::Range(0.0f, 30.0f),
+                                                               Random::Range(0.0f, 359.0f), 0.0f}));
+                if (Rigidbody* rb = c.GetComponent<Rigidbody>()) rb->isKinematic = false;
+            });
+            if (Rigidbody* rb = coin ? coin->GetComponent<Rigidbody>() : nullptr) rb->SetVelocity(velocity);
+        }
+    }
+};
+
+/// A stock Bullet world holding a copy of every body of the game's world, the
+/// engine's defaults throughout (10 iterations, islands that sleep as a whole).
+struct StockWorld {
+    btDefaultCollisionConfiguration configuration{[] {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 32768; // as ours; the default pool overflows to the heap
+        return info;
+    }()};
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    physics::ShapeCache shapes;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    struct Follower {
+        BodyId id;
+        btRigidBody* body;
+        btVector3 offset;
+    };
+    std::vector<Follower> kinematic;
+
+    static btVector3 Bt(const Vec3& v) { return {v.x, v.y, v.z}; }
+    static btQuaternion Bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+
+    explicit StockWorld(const PhysicsWorld& from) {
+        const Vec3 g = from.GetGravity();
+        world.setGravity(Bt(g));
+        from.ForEachBody([&](BodyId id, const BodyDesc& d, const Vec3& velocity, bool sleeping) {
+            if (!d.enabled) return;
+            btCollisionShape* shape = shapes.Acquire(d.shape, d.scale);
+            const bool dynamic = d.hasRigidbody && !d.isKinematic;
+            btVector3 inertia(0, 0, 0);
+            if (dynamic) shape->calculateLocalInertia(d.mass, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(dynamic ? d.mass : 0, nullptr, shape, inertia);
+            const btVector3 offset = Bt(d.shape.center * d.scale);
+            info.m_startWorldTransform = btTransform(Bt(d.rotation), Bt(d.position) + quatRotate(Bt(d.rotation), offset));
+            info.m_friction = d.friction;
+            info.m_restitution = d.bounciness;
+            info.m_linearDamping = d.linearDamping;
+            info.m_angularDamping = d.angularDamping;
+            bodies.push_back(std::make_unique<btRigidBody>(info));
+            btRigidBody* b = bodies.back().get();
+            int flags = b->getCollisionFlags();
+            if (d.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+            if (d.hasRigidbody && d.isKinematic) {
+                flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+                kinematic.push_back({id, b, offset});
+            }
+            b->setCollisionFlags(flags);
+            if (d.hasRigidbody && d.isKinematic) b->setActivationState(DISABLE_DEACTIVATION);
+            int mask = 0;
+            for (int layer = 0; layer < 32; ++layer)
+                if (!from.IsLayerCollisionIgnored(d.layer, layer)) mask |= 1 << layer;
+            world.addRigidBody(b, 1 << d.layer, mask);
+            if (dynamic) {
+                if (!d.useGravity) b->setGravity(btVector3(0, 0, 0));
+                b->setLinearVelocity(Bt(velocity));
+                if (sleeping) b->setActivationState(ISLAND_SLEEPING);
+            }
+        });
+    }
+    ~StockWorld() {
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+        for (auto& b : bodies) shapes.Release(b->getCollisionShape());
+    }
+    StockWorld(const StockWorld&) = delete;
+    StockWorld& operator=(const StockWorld&) = delete;
+
+    /// The kinematic bodies' poses of one frame, read from the game's world.
+    std::vector<btTransform> KinematicPoses(const PhysicsWorld& from) const {
+        std::vector<btTransform> poses;
+        for (const Follower& k : kinematic) {
+            Vec3 p;
+            Quat q;
+            if (!from.GetPose(k.id, p, q)) {
+                poses.push_back(k.body->getWorldTransform());
+                continue;
+            }
+            poses.emplace_back(Bt(q), Bt(p) + quatRotate(Bt(q), k.offset));
+        }
+        return poses;
+    }
+    double Frame(const std::vector<btTransform>& poses) {
+        for (size_t i = 0; i < kinematic.size() && i < poses.size(); ++i) kinematic[i].body->setWorldTransform(poses[i]);
+        const auto start = Clock::now();
+        world.stepSimulation(kFrame, 4, PhysicsWorld::kFixedStep);
+        return Ms(Clock::now() - start);
+    }
+    size_t Awake() const {
+        size_t n = 0;
+        for (const auto& b : bodies) n += (b->getInvMass() > 0 && b->isActive()) ? 1 : 0;
+        return n;
+    }
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/// Grows the stored 700-coin heap to `coins` by volleys dropped with the
+/// pusher moving, as levels played in a row do; the stored text of the result.
+std::string GrowHeap(const std::string& table, size_t coins) {
+    HeapGame game(table);
+    if (!game.ok) return {};
+    Random::Seed(5);
+    for (int i = 0; i < kSettleFrames; ++i) game.scene.RunFrame(kFrame);
+    for (int volley = 0; volley < 200 && game.Coins() < coins; ++volley) {
+        game.DropVolley(static_cast<int>(std::min<size_t>(kVolley, coins - game.Coins())));
+        for (int i = 0; i < kLandingFrames; ++i) game.scene.RunFrame(kFrame);
+    }
+    for (int i = 0; i < kSettleFrames; ++i) game.scene.RunFrame(kFrame);
+    CoinDozerP::Instance->SaveData();
+    return CoinDozerP::DozerData();
+}
+
+const std::string& HeapTable(int coins) {
+    static std::string heap700 = ReadFile(std::string(DR_TEST_FIXTURES) + "/tables/table-heap-700.json");
+    static std::string heap1500;
+    if (coins <= 700) return heap700;
+    if (heap1500.empty()) heap1500 = ReadFile(std::string(DR_TEST_FIXTURES) + "/tables/table-heap-1500.json");
+    if (heap1500.empty()) {
+        heap1500 = GrowHeap(heap700, 1500);
+        if (const char* out = std::getenv("DR_HEAP_WRITE")) std::ofstream(out, std::ios::binary) << heap1500;
+    }
+    return heap1500;
+}
+
+void BM_GameFrameHeap(benchmark::State& state) {
+    const int coins = static_cast<int>(state.range(0));
+    const std::string& table = HeapTable(coins);
+    if (table.empty()) {
+        state.SkipWithError("the heap table could not be read or built");
+        return;
+    }
+    std::vector<double> ours, reference;
+    double ourTotal = 0, refTotal = 0;
+    size_t tableCoins = 0, awake = 0, refAwake = 0;
+    int round = 0;
+    for (auto _ : state) {
+        HeapGame game(table);
+        if (!game.ok) {
+            state.SkipWithError("the game scene or its machine could not be loaded");
+            return;
+        }
+        Random::Seed(static_cast<uint64_t>(100 + round++));
+        for (int i = 0; i < kSettleFrames; ++i) game.scene.RunFrame(kFrame);
+        game.DropVolley(kVolley);
+        PhysicsWorld& world = PhysicsSystem::Get().World();
+        world.FlushPending();
+        StockWorld stock(world);
+        std::vector<std::vector<btTransform>> path;
+        double total = 0;
+        for (int i = 0; i < kLandingFrames; ++i) {
+            const auto start = Clock::now();
+            game.scene.RunFrame(kFrame);
+            const double ms = Ms(Clock::now() - start);
+            ours.push_back(ms);
+            total += ms;
+            path.push_back(stock.KinematicPoses(world));
+            awake = std::max(awake, world.AwakeBodyCount());
+        }
+        state.SetIterationTime(total / 1000.0);
+        ourTotal += total;
+        tableCoins = game.Coins();
+        for (const auto& poses : path) {
+            const double ms = stock.Frame(poses);
+            reference.push_back(ms);
+            refTotal += ms;
+            refAwake = std::max(refAwake, stock.Awake());
+        }
+    }
+    state.counters["ms_median"] = Median(ours);
+    state.counters["ms_worst"] = ours.empty() ? 0 : *std::max_element(ours.begin(), ours.end());
+    state.counters["ref_ms_median"] = Median(reference);
+    state.counters["ref_ms_worst"] = reference.empty() ? 0 : *std::max_element(reference.begin(), reference.end());
+    state.counters["ratio_to_reference"] = refTotal > 0 ? ourTotal / refTotal : 0;
+    static double ms700 = 0;
+    if (coins == 700) ms700 = ourTotal / static_cast<double>(std::max<size_t>(1, ours.size()));
+    if (coins != 700 && ms700 > 0)
+        state.counters["ratio_to_700"] = ourTotal / static_cast<double>(std::max<size_t>(1, ours.size())) / ms700;
+    state.counters["table_coins"] = static_cast<double>(tableCoins);
+    state.counters["awake_max"] = static_cast<double>(awake);
+    state.counters["ref_awake_max"] = static_cast<double>(refAwake);
+}
+BENCHMARK(BM_GameFrameHeap)->Arg(700)->Arg(1500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// The table's restore at level start and its save at restart, for the
+/// stored heap of N coins, each on its own: ms per call (the store is the
+/// in-memory one, so the figure is the table's own work, no disk).
+void BM_HeapTableRestoreSave(benchmark::State& state) {
+    const std::string& table = HeapTable(static_cast<int>(state.range(0)));
+    HeapGame game(table);
+    if (table.empty() || !game.ok) {
+        state.SkipWithError("the heap table or the game scene could not be loaded");
+        return;
+    }
+    game.scene.RunFrame(kFrame);
+    CoinDozerP* machine = CoinDozerP::Instance.Get();
+    std::vector<double> restore, save;
+    for (auto _ : state) {
+        CoinDozerP::SetDozerData(table);
+        auto start = Clock::now();
+        machine->LoadCoins();
+        restore.push_back(Ms(Clock::now() - start));
+        game.scene.RunFrame(kFrame); // the coins' first step and the old coins' removal: not part of either figure
+        start = Clock::now();
+        machine->SaveTableAndPay();
+        save.push_back(Ms(Clock::now() - start));
+        state.SetIterationTime((restore.back() + save.back()) / 1000.0);
+    }
+    state.counters["restore_ms"] = Median(restore);
+    state.counters["save_ms"] = Median(save);
+    state.counters["table_coins"] = static_cast<double>(game.Coins());
+}
+BENCHMARK(BM_HeapTableRestoreSave)->Arg(700)->Arg(1500)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

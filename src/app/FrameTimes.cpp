@@ -1,0 +1,61 @@
+#include "app/FrameTimes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dr {
+
+namespace {
+double Round(double v, double perUnit) { return std::round(v * perUnit) / perUnit; }
+} // namespace
+
+bool FrameTimes::OpenLog(const std::string& path, std::string& error) {
+    m_log.open(path, std::ios::binary | std::ios::trunc);
+    if (!m_log) {
+        error = "cannot write the frame times to " + path;
+        return false;
+    }
+    m_logging = true;
+    return true;
+}
+
+void FrameTimes::Record(long frame, double t, double ms, const std::string& state, size_t awake) {
+    m_all.push_back(ms);
+    m_byState[state.empty() ? std::string("none") : state].push_back(ms);
+    if (!m_logging) return;
+    nlohmann::ordered_json line;
+    line["frame"] = frame;
+    line["t"] = Round(t, 1e6);
+    line["ms"] = Round(ms, 1e3);
+    line["state"] = state;
+    line["awake"] = awake;
+    m_log << line.dump() << '\n';
+}
+
+nlohmann::ordered_json FrameTimes::Percentiles(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    const size_t n = ms.size();
+    auto rank = [&](double q) {
+        if (n == 0) return 0.0;
+        size_t k = static_cast<size_t>(std::ceil(q * static_cast<double>(n)));
+        k = std::clamp<size_t>(k, 1, n);
+        return Round(ms[k - 1], 1e3);
+    };
+    nlohmann::ordered_json out;
+    out["p50"] = rank(0.50);
+    out["p90"] = rank(0.90);
+    out["p99"] = rank(0.99);
+    out["max"] = n ? Round(ms.back(), 1e3) : 0.0;
+    out["count"] = n;
+    return out;
+}
+
+nlohmann::ordered_json FrameTimes::Summary() const { return Percentiles(m_all); }
+
+nlohmann::ordered_json FrameTimes::SummaryByState() const {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (const auto& [state, ms] : m_byState) out[state] = Percentiles(ms);
+    return out;
+}
+
+} // namespace dr
