@@ -181,3 +181,79 @@ TEST_F(LevelCheckerTest, EveryShippedLevelAndTemplateIsClean) {
         EXPECT_TRUE(problems.empty()) << problems.front();
     }
 }
+
+namespace {
+
+json ShippedRunnerLevel() {
+    std::ifstream in(std::string(DR_TEST_ASSETS) + "/LevelsPrefab/Level4.json");
+    return json::parse(in);
+}
+
+/// The object at a slash-separated path of child names.
+json& At(json& root, const std::string& path) {
+    json* o = &root;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        o = &Child(*o, path.substr(start, end - start));
+        start = end + 1;
+    }
+    return *o;
+}
+
+json& ComponentOf(json& o, const std::string& type) {
+    for (json& c : o["components"])
+        if (c["type"] == type) return c;
+    throw std::runtime_error("no component " + type);
+}
+
+} // namespace
+
+TEST_F(LevelCheckerTest, ARunnerLevelKeepsItsOwnRules) {
+    // A runner level has no player spots or coin machine; its rules are the path, the doors and the slot.
+    ASSERT_TRUE(LevelChecker::Check(Write(ShippedRunnerLevel())).empty());
+    struct Case {
+        const char* what;
+        std::function<void(json&)> breakIt;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"path of one point",
+         [](json& l) { ComponentOf(At(l, "World/Runner"), "SplineFollower")["points"] = json::array({{0, 0, 0}}); },
+         "World/Runner: SplineFollower.points: the runner's path needs two distinct points"},
+        {"no end event",
+         [](json& l) {
+             auto& ev = ComponentOf(At(l, "World/Runner"), "SplineFollower")["events"];
+             ev.erase(ev.size() - 1);
+         },
+         "World/Runner: SplineFollower.events: no WinTheGame event"},
+        {"event past the path's end",
+         [](json& l) { ComponentOf(At(l, "World/Runner"), "SplineFollower")["events"][0]["distance"] = 500; },
+         "World/Runner: SplineFollower.events[0].distance: 500 lies off the path"},
+        {"no slot machine",
+         [](json& l) {
+             auto& comps = At(l, "World/Course/Slot")["components"];
+             for (size_t i = 0; i < comps.size(); ++i)
+                 if (comps[i]["type"] == "Slot") comps.erase(i);
+         },
+         "World/Runner/Steer: Slot: missing: a runner level ends at a slot machine"},
+        {"slot midway", [](json& l) { At(l, "World/Course/Slot")["position"][2] = 40; },
+         "World/Course/Slot: position: the slot machine does not stand at the path's end"},
+        {"door board unbound", [](json& l) { ComponentOf(At(l, "World/Course/Door1"), "Door").erase("RequiredAmounttxt"); },
+         "World/Course/Door1: Door.RequiredAmounttxt: not set"},
+        {"door off the path", [](json& l) { At(l, "World/Course/Door1")["position"][0] = 30; },
+         "World/Course/Door1: position: the door stands"},
+        {"reel not a label",
+         [](json& l) { ComponentOf(At(l, "World/Course/Slot"), "Slot")["Slot2txt"] = {{"ref", "World/Course/Slot"}}; },
+         "Slot2txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json level = ShippedRunnerLevel();
+        c.breakIt(level);
+        const std::string file = Write(level);
+        const auto problems = LevelChecker::Check(file);
+        ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "none" : problems[0] + " / " + problems.back());
+        EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+    }
+}
