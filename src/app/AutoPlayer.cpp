@@ -1,5 +1,6 @@
 #include "app/AutoPlayer.h"
 
+#include "app/RunnerAutoPolicy.h"
 #include "app/ThrowAutoPolicy.h"
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/CoinDozerP.h"
@@ -91,6 +92,7 @@ int TableCount() {
 
 AutoPlayer::AutoPlayer(int levels) : m_levelsWanted(levels < 1 ? 1 : levels) {
     m_policies.push_back(std::make_unique<ThrowAutoPolicy>());
+    m_policies.push_back(std::make_unique<RunnerAutoPolicy>());
 }
 
 AutoPlayer::~AutoPlayer() = default;
@@ -98,6 +100,7 @@ AutoPlayer::~AutoPlayer() = default;
 void AutoPlayer::SetWorstThrows(bool worst) {
     for (auto& p : m_policies)
         if (auto* t = dynamic_cast<ThrowAutoPolicy*>(p.get())) t->pickWorst = worst;
+        else if (auto* r = dynamic_cast<RunnerAutoPolicy*>(p.get())) r->pickWorst = worst;
 }
 
 AutoPolicy* AutoPlayer::PolicyFor() {

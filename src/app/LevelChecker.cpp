@@ -28,7 +28,8 @@ Vec3 ReadVec(const nlohmann::json& j, const char* key, Vec3 fallback) {
     auto it = j.find(key);
     if (it == j.end() || !it->is_array() || it->size() != 3) return fallback;
     Vec3 v;
-    for (int k = 0; k < 3; ++k) v[k] = (*it)[static_cast<size_t>(k)].is_number() ? (*it)[static_cast<size_t>(k)].get<float>() : 0.0f;
+    for (int k = 0; k < 3; ++k)
+        v[k] = (*it)[static_cast<size_t>(k)].is_number() ? (*it)[static_cast<size_t>(k)].get<float>() : 0.0f;
     return v;
 }
 
@@ -55,7 +56,8 @@ class Checker {
     }
 
     void Problem(const std::string& path, const std::string& field, const std::string& what) {
-        m_problems.push_back(m_file + ": " + (path.empty() ? std::string("(root)") : path) + ": " + field + ": " + what);
+        m_problems.push_back(m_file + ": " + (path.empty() ? std::string("(root)") : path) + ": " + field + ": " +
+                             what);
     }
 
     const Object* Resolve(const nlohmann::json& ref) const {
@@ -110,7 +112,8 @@ class Checker {
                 NeedRef(o, *c, "SpinnerBlock", "StackCountText", "TextLabel");
             }
             if (const auto* c = Component(o, "ItemObstacle")) NeedRef(o, *c, "ItemObstacle", "Amounttxt", "TextLabel");
-            if (const auto* c = Component(o, "ItemFinalData")) NeedRef(o, *c, "ItemFinalData", "Amounttxt", "TextLabel");
+            if (const auto* c = Component(o, "ItemFinalData"))
+                NeedRef(o, *c, "ItemFinalData", "Amounttxt", "TextLabel");
             if (const auto* c = Component(o, "ItemWall")) NeedRef(o, *c, "ItemWall", "MultiplierText", "TextLabel");
         }
         if (details.empty()) {
@@ -178,8 +181,10 @@ class Checker {
         if (spots.size() >= 2) {
             std::vector<std::pair<const Object*, const Object*>> throws;
             for (size_t i = 0; i + 2 < spots.size(); ++i) throws.push_back({spots[i], spots[i + 1]});
-            if (machine) throws.push_back({spots[spots.size() - 2], machine});
-            else throws.push_back({spots[spots.size() - 2], spots.back()});
+            if (machine)
+                throws.push_back({spots[spots.size() - 2], machine});
+            else
+                throws.push_back({spots[spots.size() - 2], spots.back()});
             for (const auto& [from, to] : throws) {
                 const float z0 = from->Position().z, z1 = to->Position().z;
                 bool any = false;
@@ -225,8 +230,8 @@ class Checker {
             if (auto it = f.find("points"); it != f.end() && it->is_array())
                 for (const auto& q : *it)
                     if (q.is_array() && q.size() == 3)
-                        pts.push_back(Vec3(sf->parentWorld * glm::vec4(q[0].get<float>(), q[1].get<float>(),
-                                                                        q[2].get<float>(), 1.0f)));
+                        pts.push_back(Vec3(sf->parentWorld *
+                                           glm::vec4(q[0].get<float>(), q[1].get<float>(), q[2].get<float>(), 1.0f)));
             path.SetPoints(pts);
             if (path.Length() <= 0.0f) {
                 Problem(sf->path, "SplineFollower.points", "the runner's path needs two distinct points");
@@ -277,7 +282,8 @@ class Checker {
         for (const Object* d : doors) {
             const float at = DistanceAlong(path, d->Position(), off);
             if (off > 8.0f)
-                Problem(d->path, "position", "the door stands " + Num(off) + " off the path: the runner never reaches it");
+                Problem(d->path, "position",
+                        "the door stands " + Num(off) + " off the path: the runner never reaches it");
             else if (at >= slotAt)
                 Problem(d->path, "position", "the door stands beyond the slot machine");
         }

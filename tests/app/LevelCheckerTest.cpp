@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 using dr::LevelChecker;
 using nlohmann::json;
@@ -24,20 +24,21 @@ json CleanLevel() {
     };
     auto block = [&](const char* name, double z) {
         const std::string b = std::string("Course/") + name;
-        return json{{"name", name},
-                    {"position", {0, 0, z}},
-                    {"components", json::array({{{"type", "SpinnerBlock"}, {"StackCountText", {{"ref", b + "/Count"}}}}})},
-                    {"children",
-                     json::array({{{"name", "Gate0"},
-                                   {"components",
-                                    json::array({{{"type", "ItemPartData"},
-                                                  {"Mainblock", {{"ref", b}}},
-                                                  {"opertaion", "ADD"},
-                                                  {"Amount", 2},
-                                                  {"Amounttxt", {{"ref", b + "/Gate0/Label"}}}},
-                                                 {{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {6, 6, 0.6}}}})},
-                                   {"children", json::array({text("Label")})}},
-                                  text("Count")})}};
+        return json{
+            {"name", name},
+            {"position", {0, 0, z}},
+            {"components", json::array({{{"type", "SpinnerBlock"}, {"StackCountText", {{"ref", b + "/Count"}}}}})},
+            {"children",
+             json::array(
+                 {{{"name", "Gate0"},
+                   {"components", json::array({{{"type", "ItemPartData"},
+                                                {"Mainblock", {{"ref", b}}},
+                                                {"opertaion", "ADD"},
+                                                {"Amount", 2},
+                                                {"Amounttxt", {{"ref", b + "/Gate0/Label"}}}},
+                                               {{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {6, 6, 0.6}}}})},
+                   {"children", json::array({text("Label")})}},
+                  text("Count")})}};
     };
     json spots = json::array();
     for (int i = 0; i < 3; ++i)
@@ -59,12 +60,13 @@ json CleanLevel() {
                        {"coinCollectPosMachine", ref("Machine")},
                        {"MachineTrans", ref("Machine")}},
                       {{"type", "LevelData"}}})},
-        {"children", json::array({{{"name", "Spots"}, {"children", spots}},
-                                  {{"name", "LastWall"}, {"position", {0, 2, 135}}},
-                                  {{"name", "Machine"},
-                                   {"position", {0, 0, 40}},
-                                   {"children", json::array({{{"name", "Before"}}, {{"name", "After"}}, text("DiscCount")})}},
-                                  {{"name", "Course"}, {"children", json::array({block("BlockA", 10), block("BlockB", 30)})}}})}};
+        {"children",
+         json::array({{{"name", "Spots"}, {"children", spots}},
+                      {{"name", "LastWall"}, {"position", {0, 2, 135}}},
+                      {{"name", "Machine"},
+                       {"position", {0, 0, 40}},
+                       {"children", json::array({{{"name", "Before"}}, {{"name", "After"}}, text("DiscCount")})}},
+                      {{"name", "Course"}, {"children", json::array({block("BlockA", 10), block("BlockB", 30)})}}})}};
 }
 
 json& Child(json& o, const std::string& name) {
@@ -105,11 +107,20 @@ TEST_F(LevelCheckerTest, EachBrokenRuleGivesOneLineWithFileObjectAndField) {
         const char* expected; // part of the line: object path and field
     };
     const std::vector<Case> cases = {
-        {"one spot", [](json& l) { l["components"][0]["playerList"] = json::array({json{{"ref", "Spots/Spot0"}}}); },
+        {"one spot",
+         [](json& l) {
+             l["components"][0]["playerList"] = json::array({json{{"ref", "Spots/Spot0"}}});
+         },
          "(root): LevelDetails.playerList: a level needs at least two player spots"},
-        {"spots out of order", [](json& l) { Child(Child(l, "Spots"), "Spot2")["position"] = {0, 0, 15}; },
+        {"spots out of order",
+         [](json& l) {
+             Child(Child(l, "Spots"), "Spot2")["position"] = {0, 0, 15};
+         },
          "Spots/Spot2: LevelDetails.playerList[2]: spots go in throwing order"},
-        {"no gate before the machine", [](json& l) { Child(Child(l, "Course"), "BlockB")["position"] = {0, 0, 60}; },
+        {"no gate before the machine",
+         [](json& l) {
+             Child(Child(l, "Course"), "BlockB")["position"] = {0, 0, 60};
+         },
          "Machine: position: no gate between \"Spots/Spot1\""},
         {"gate on a spot",
          [](json& l) {
@@ -121,9 +132,15 @@ TEST_F(LevelCheckerTest, EachBrokenRuleGivesOneLineWithFileObjectAndField) {
          "Course/BlockX/Gate0: position: a gate stands on the player spot \"Spots/Spot1\""},
         {"machine anchor unset", [](json& l) { l["components"][0]["MachineTrans"] = nullptr; },
          "(root): LevelDetails.MachineTrans: not set"},
-        {"anchor names nothing", [](json& l) { l["components"][0]["LastWall"] = {{"ref", "Nowhere"}}; },
+        {"anchor names nothing",
+         [](json& l) {
+             l["components"][0]["LastWall"] = {{"ref", "Nowhere"}};
+         },
          "component LevelDetails, field \"LastWall\": no object at path \"Nowhere\""}, // the loader's words
-        {"exchange label not a label", [](json& l) { l["components"][0]["DiscCount2"] = {{"ref", "Machine/Before"}}; },
+        {"exchange label not a label",
+         [](json& l) {
+             l["components"][0]["DiscCount2"] = {{"ref", "Machine/Before"}};
+         },
          "field \"DiscCount2\": object \"Machine/Before\" has no component"},
         {"gate label unbound",
          [](json& l) { Child(Child(Child(l, "Course"), "BlockA"), "Gate0")["components"][0].erase("Amounttxt"); },
@@ -219,7 +236,9 @@ TEST_F(LevelCheckerTest, ARunnerLevelKeepsItsOwnRules) {
     };
     const std::vector<Case> cases = {
         {"path of one point",
-         [](json& l) { ComponentOf(At(l, "World/Runner"), "SplineFollower")["points"] = json::array({{0, 0, 0}}); },
+         [](json& l) {
+             ComponentOf(At(l, "World/Runner"), "SplineFollower")["points"] = json::array({{0, 0, 0}});
+         },
          "World/Runner: SplineFollower.points: the runner's path needs two distinct points"},
         {"no end event",
          [](json& l) {
@@ -239,12 +258,15 @@ TEST_F(LevelCheckerTest, ARunnerLevelKeepsItsOwnRules) {
          "World/Runner/Steer: Slot: missing: a runner level ends at a slot machine"},
         {"slot midway", [](json& l) { At(l, "World/Course/Slot")["position"][2] = 40; },
          "World/Course/Slot: position: the slot machine does not stand at the path's end"},
-        {"door board unbound", [](json& l) { ComponentOf(At(l, "World/Course/Door1"), "Door").erase("RequiredAmounttxt"); },
+        {"door board unbound",
+         [](json& l) { ComponentOf(At(l, "World/Course/Door1"), "Door").erase("RequiredAmounttxt"); },
          "World/Course/Door1: Door.RequiredAmounttxt: not set"},
         {"door off the path", [](json& l) { At(l, "World/Course/Door1")["position"][0] = 30; },
          "World/Course/Door1: position: the door stands"},
         {"reel not a label",
-         [](json& l) { ComponentOf(At(l, "World/Course/Slot"), "Slot")["Slot2txt"] = {{"ref", "World/Course/Slot"}}; },
+         [](json& l) {
+             ComponentOf(At(l, "World/Course/Slot"), "Slot")["Slot2txt"] = {{"ref", "World/Course/Slot"}};
+         },
          "Slot2txt"},
     };
     for (const Case& c : cases) {
