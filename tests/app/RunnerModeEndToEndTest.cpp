@@ -129,3 +129,25 @@ TEST(RunnerModeEndToEndTest, ATapDoesNotStartARunnerLevelAndAThrowLevelHasNoRunn
 }
 
 } // namespace
+
+namespace {
+
+TEST(RunnerModeEndToEndTest, ARunnerLevelRestoresTheStoredTableAndKeepsIt) {
+    // A throw level leaves a table of its own (stored at the restart); the
+    // runner level after it restores that table, not the coins the scene
+    // places, and a run that ends without a restart stores nothing new.
+    RunnerHarness h;
+    RunResult thrown = h.Run({"--level", "3", "--autoplay"});
+    ASSERT_EQ(thrown.exitCode, 0) << thrown.output;
+    const std::string stored = thrown.dump["prefs"]["DozerData"].get<std::string>();
+    const size_t coins = nlohmann::json::parse(stored).size();
+    ASSERT_GT(coins, 0u);
+
+    RunResult runner = h.Run({"--level", "4", "--frames", "2", "--debug-log"});
+    ASSERT_EQ(runner.exitCode, 0) << runner.output;
+    EXPECT_EQ(runner.dump["tableCoins"], coins);
+    EXPECT_EQ(runner.dump["prefs"]["DozerData"], stored);
+    EXPECT_EQ(runner.output.find("cannot be restored"), std::string::npos) << runner.output;
+}
+
+} // namespace
