@@ -189,9 +189,8 @@ void AutoPlayer::Pump(double now, Scene& scene, PointerInput& pointer, std::vect
         return;
     }
 
-    // The result screens: by the state, or by the screen itself (a match lost
-    // in the very frame the finale begins shows the game-over screen while the
-    // state reads BONUS).
+    // The result screens: by the state, or by the screen itself (a safety net
+    // should a state ever disagree with the screen shown).
     const bool overShown = ui && ui->GameOverScreen.ScreenObject && ui->GameOverScreen.ScreenObject->IsActiveSelf();
     if (state == GameStat::COMPLETED || state == GameStat::OVER || overShown) {
         if (m_resultAt < 0) {
