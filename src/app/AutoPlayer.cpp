@@ -1,5 +1,6 @@
 #include "app/AutoPlayer.h"
 
+#include "app/RunnerAutoPolicy.h"
 #include "app/ThrowAutoPolicy.h"
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/CoinDozerP.h"
@@ -91,6 +92,7 @@ int TableCount() {
 
 AutoPlayer::AutoPlayer(int levels) : m_levelsWanted(levels < 1 ? 1 : levels) {
     m_policies.push_back(std::make_unique<ThrowAutoPolicy>());
+    m_policies.push_back(std::make_unique<RunnerAutoPolicy>());
 }
 
 AutoPlayer::~AutoPlayer() = default;
@@ -98,6 +100,7 @@ AutoPlayer::~AutoPlayer() = default;
 void AutoPlayer::SetWorstThrows(bool worst) {
     for (auto& p : m_policies)
         if (auto* t = dynamic_cast<ThrowAutoPolicy*>(p.get())) t->pickWorst = worst;
+        else if (auto* r = dynamic_cast<RunnerAutoPolicy*>(p.get())) r->pickWorst = worst;
 }
 
 AutoPolicy* AutoPlayer::PolicyFor() {
@@ -186,9 +189,8 @@ void AutoPlayer::Pump(double now, Scene& scene, PointerInput& pointer, std::vect
         return;
     }
 
-    // The result screens: by the state, or by the screen itself (a match lost
-    // in the very frame the finale begins shows the game-over screen while the
-    // state reads BONUS).
+    // The result screens: by the state, or by the screen itself (a safety net
+    // should a state ever disagree with the screen shown).
     const bool overShown = ui && ui->GameOverScreen.ScreenObject && ui->GameOverScreen.ScreenObject->IsActiveSelf();
     if (state == GameStat::COMPLETED || state == GameStat::OVER || overShown) {
         if (m_resultAt < 0) {

@@ -73,7 +73,8 @@ class AutoPlayer {
     std::vector<AutoLevelRecord> TakeFinished();
 
     static std::string SummaryLine(const AutoLevelRecord& r);
-    /// Throw levels are played at the worst candidate throw (tests: a level can be lost).
+    /// Throw levels are played at the worst candidate throw, runner levels steered away from
+    /// the pick-ups (tests: a level can be lost by a choice).
     void SetWorstThrows(bool worst);
     /// Records the player's pointer events (--record), so its play can be replayed.
     void SetRecorder(ReplayRecorder* recorder) { m_recorder = recorder; }

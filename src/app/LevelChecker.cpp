@@ -1,10 +1,12 @@
 #include "app/LevelChecker.h"
 
+#include "platform/anim/CatmullRomPath.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Template.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -18,6 +20,7 @@ struct Object {
     std::string path;
     const nlohmann::json* json = nullptr;
     Mat4 world{1.0f};
+    Mat4 parentWorld{1.0f};
     Vec3 Position() const { return Vec3(world[3]); }
 };
 
@@ -25,7 +28,8 @@ Vec3 ReadVec(const nlohmann::json& j, const char* key, Vec3 fallback) {
     auto it = j.find(key);
     if (it == j.end() || !it->is_array() || it->size() != 3) return fallback;
     Vec3 v;
-    for (int k = 0; k < 3; ++k) v[k] = (*it)[static_cast<size_t>(k)].is_number() ? (*it)[static_cast<size_t>(k)].get<float>() : 0.0f;
+    for (int k = 0; k < 3; ++k)
+        v[k] = (*it)[static_cast<size_t>(k)].is_number() ? (*it)[static_cast<size_t>(k)].get<float>() : 0.0f;
     return v;
 }
 
@@ -35,7 +39,7 @@ void Walk(const nlohmann::json& j, const std::string& path, const Mat4& parent, 
     const Vec3 s = ReadVec(j, "scale", {1, 1, 1});
     Mat4 local = glm::translate(Mat4{1.0f}, p) * glm::mat4_cast(math::Euler(r)) * glm::scale(Mat4{1.0f}, s);
     const Mat4 world = parent * local;
-    out.push_back(Object{path, &j, world});
+    out.push_back(Object{path, &j, world, parent});
     auto ch = j.find("children");
     if (ch == j.end() || !ch->is_array()) return;
     for (const auto& c : *ch) {
@@ -52,7 +56,8 @@ class Checker {
     }
 
     void Problem(const std::string& path, const std::string& field, const std::string& what) {
-        m_problems.push_back(m_file + ": " + (path.empty() ? std::string("(root)") : path) + ": " + field + ": " + what);
+        m_problems.push_back(m_file + ": " + (path.empty() ? std::string("(root)") : path) + ": " + field + ": " +
+                             what);
     }
 
     const Object* Resolve(const nlohmann::json& ref) const {
@@ -107,7 +112,8 @@ class Checker {
                 NeedRef(o, *c, "SpinnerBlock", "StackCountText", "TextLabel");
             }
             if (const auto* c = Component(o, "ItemObstacle")) NeedRef(o, *c, "ItemObstacle", "Amounttxt", "TextLabel");
-            if (const auto* c = Component(o, "ItemFinalData")) NeedRef(o, *c, "ItemFinalData", "Amounttxt", "TextLabel");
+            if (const auto* c = Component(o, "ItemFinalData"))
+                NeedRef(o, *c, "ItemFinalData", "Amounttxt", "TextLabel");
             if (const auto* c = Component(o, "ItemWall")) NeedRef(o, *c, "ItemWall", "MultiplierText", "TextLabel");
         }
         if (details.empty()) {
@@ -116,6 +122,16 @@ class Checker {
         }
         if (details.size() > 1) Problem(details[1]->path, "LevelDetails", "a level holds one LevelDetails");
         if (data.empty()) Problem(details[0]->path, "LevelData", "missing: a level holds one LevelData");
+
+        // A level with a runner (PlayerMain) is played from a slide start along its path; the
+        // throw rules (spots, machine anchors, gates between throwers) do not apply to it.
+        std::vector<const Object*> runners;
+        for (const Object& o : m_objects)
+            if (Component(o, "PlayerMain")) runners.push_back(&o);
+        if (!runners.empty()) {
+            RunnerRules(runners);
+            return;
+        }
 
         const Object& d = *details[0];
         const nlohmann::json& c = *Component(d, "LevelDetails");
@@ -165,8 +181,10 @@ class Checker {
         if (spots.size() >= 2) {
             std::vector<std::pair<const Object*, const Object*>> throws;
             for (size_t i = 0; i + 2 < spots.size(); ++i) throws.push_back({spots[i], spots[i + 1]});
-            if (machine) throws.push_back({spots[spots.size() - 2], machine});
-            else throws.push_back({spots[spots.size() - 2], spots.back()});
+            if (machine)
+                throws.push_back({spots[spots.size() - 2], machine});
+            else
+                throws.push_back({spots[spots.size() - 2], spots.back()});
             for (const auto& [from, to] : throws) {
                 const float z0 = from->Position().z, z1 = to->Position().z;
                 bool any = false;
@@ -176,6 +194,98 @@ class Checker {
                             "no gate between \"" + from->path + "\" (z " + Num(z0) + ") and \"" + to->path + "\" (z " +
                                 Num(z1) + "): no disc can reach it");
             }
+        }
+    }
+
+    /// Distance along the path of the path point nearest to `p` (in the xz plane).
+    static float DistanceAlong(const CatmullRomPath& path, const Vec3& p, float& off) {
+        float best = 0.0f;
+        off = 1e30f;
+        for (float d = 0.0f; d <= path.Length(); d += 0.25f) {
+            const Vec3 q = path.PositionAt(d);
+            const float e = std::hypot(q.x - p.x, q.z - p.z);
+            if (e < off) {
+                off = e;
+                best = d;
+            }
+        }
+        return best;
+    }
+
+    void RunnerRules(const std::vector<const Object*>& runners) {
+        if (runners.size() > 1) Problem(runners[1]->path, "PlayerMain", "a runner level holds one runner");
+        const Object& r = *runners[0];
+        const nlohmann::json& rc = *Component(r, "PlayerMain");
+        const Object* sf = NeedRef(r, rc, "PlayerMain", "SF", "SplineFollower");
+        NeedRef(r, rc, "PlayerMain", "StackObjectParent");
+        NeedRef(r, rc, "PlayerMain", "FirePoint");
+        if (!rc.contains("StackObjectPrefab") || !rc["StackObjectPrefab"].is_string() ||
+            rc["StackObjectPrefab"].get<std::string>().empty())
+            Problem(r.path, "PlayerMain.StackObjectPrefab", "not set: nothing to stack");
+
+        CatmullRomPath path;
+        if (sf) {
+            const nlohmann::json& f = *Component(*sf, "SplineFollower");
+            std::vector<Vec3> pts;
+            if (auto it = f.find("points"); it != f.end() && it->is_array())
+                for (const auto& q : *it)
+                    if (q.is_array() && q.size() == 3)
+                        pts.push_back(Vec3(sf->parentWorld *
+                                           glm::vec4(q[0].get<float>(), q[1].get<float>(), q[2].get<float>(), 1.0f)));
+            path.SetPoints(pts);
+            if (path.Length() <= 0.0f) {
+                Problem(sf->path, "SplineFollower.points", "the runner's path needs two distinct points");
+            } else {
+                bool win = false;
+                auto ev = f.find("events");
+                const size_t n = ev != f.end() && ev->is_array() ? ev->size() : 0;
+                for (size_t i = 0; i < n; ++i) {
+                    const auto& e = (*ev)[i];
+                    const float d = e.value("distance", 0.0f);
+                    if (d < 0.0f || d > path.Length())
+                        Problem(sf->path, "SplineFollower.events[" + std::to_string(i) + "].distance",
+                                Num(d) + " lies off the path (length " + Num(path.Length()) + "): it never fires");
+                    win = win || e.value("method", std::string()) == "WinTheGame";
+                }
+                if (!win) Problem(sf->path, "SplineFollower.events", "no WinTheGame event: the path has no end");
+            }
+        }
+
+        std::vector<const Object*> doors, slots;
+        for (const Object& o : m_objects) {
+            if (const auto* c = Component(o, "Door")) {
+                doors.push_back(&o);
+                for (const char* f : {"LeftDoor", "RightDoor", "CoinDestinationPos", "RequireAmountBoardObject"})
+                    NeedRef(o, *c, "Door", f);
+                NeedRef(o, *c, "Door", "RequiredAmounttxt", "TextLabel");
+            }
+            if (const auto* c = Component(o, "Slot")) {
+                slots.push_back(&o);
+                NeedRef(o, *c, "Slot", "CoinDestinationPos");
+                for (const char* f : {"Slot1txt", "Slot2txt", "Slot3txt"}) NeedRef(o, *c, "Slot", f, "TextLabel");
+            }
+        }
+        if (slots.empty()) {
+            Problem(r.path, "Slot", "missing: a runner level ends at a slot machine");
+            return;
+        }
+        if (slots.size() > 1) Problem(slots[1]->path, "Slot", "a runner level ends at one slot machine");
+        if (path.Length() <= 0.0f) return;
+        float off = 0.0f;
+        const float slotAt = DistanceAlong(path, slots[0]->Position(), off);
+        if (off > 8.0f || slotAt < path.Length() * 0.75f) {
+            Problem(slots[0]->path, "position",
+                    "the slot machine does not stand at the path's end (nearest path point at " + Num(slotAt) + " of " +
+                        Num(path.Length()) + ", " + Num(off) + " aside)");
+            return;
+        }
+        for (const Object* d : doors) {
+            const float at = DistanceAlong(path, d->Position(), off);
+            if (off > 8.0f)
+                Problem(d->path, "position",
+                        "the door stands " + Num(off) + " off the path: the runner never reaches it");
+            else if (at >= slotAt)
+                Problem(d->path, "position", "the door stands beyond the slot machine");
         }
     }
 

@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Template.h"
 #include "platform/scene/Transform.h"
@@ -34,6 +35,18 @@ DR_COMPONENT(CoinDozerP) {
 }
 
 namespace {
+
+/// The launcher whose coin templates make the table's coins. A runner level
+/// switches the launcher off and takes it out of its Instance slot; its
+/// templates still serve to restore the stored table.
+HammerController* CoinTemplates() {
+    if (HammerController* h = HammerController::Instance.Get()) return h;
+    Scene* scene = Scene::Current();
+    if (!scene) return nullptr;
+    for (GameObject* root : scene->Roots())
+        for (HammerController* h : root->GetComponentsInChildren<HammerController>(true)) return h;
+    return nullptr;
+}
 
 const char* const kDozerKey = "DozerData";
 
@@ -88,7 +101,7 @@ void CoinDozerP::LoadCoins() {
                              "); the table keeps the coins the scene placed and the stored text is left as it is");
             return;
         }
-        if (!HammerController::Instance || !HammerController::Instance->FireCoinPrefab) {
+        if (!CoinTemplates() || !CoinTemplates()->FireCoinPrefab) {
             Log::EngineError(
                 "DozerData cannot be restored: no coin template; the table keeps the coins the scene placed");
             return;
@@ -97,7 +110,7 @@ void CoinDozerP::LoadCoins() {
         coinPos = std::move(*records);
     }
 
-    HammerController* launcher = HammerController::Instance.Get();
+    HammerController* launcher = CoinTemplates();
     Scene* scene = Scene::Current();
     if (!launcher || !scene) return;
     const std::shared_ptr<const Template> kinds[3] = {

@@ -248,7 +248,9 @@ Sequence GameManager::SwitchToNextPlayer() {
     if (k == n - 2) {
         CurrentPlayerIndex = k + 1;
         StartSequence(SetUpCurrentPlayer());
-        StartSequence(SetupLastShot());
+        // A volley that arrived with no discs ended the match in the set-up
+        // (game-over screen, state OVER): there is nothing to exchange.
+        if (currentGameState != GameStat::OVER) StartSequence(SetupLastShot());
         Log::Error("finish movement  game");
     } else if (k < n - 1) {
         if (k == n - 3)
@@ -270,6 +272,8 @@ Sequence GameManager::SetupLastShot() {
     HammerController* hammer = Launcher(*this);
     LevelDetails* details = LevelDetails::Instance.Get();
     if (!hammer) co_return;
+    // The finale never starts on a match already ended (an empty pile's game over).
+    if (currentGameState == GameStat::OVER || currentGameState == GameStat::COMPLETED) co_return;
 
     // Step 1 (0 s)
     isPlayerMoving = true;

@@ -49,7 +49,9 @@ std::string Read(const std::string& file) {
 
 TEST(AutoPlayerTest, WinsEveryShippedLevel) {
     const std::vector<int> levels = ShippedLevels();
-    ASSERT_GE(levels.size(), 12u) << "a dozen throw levels ship";
+    ASSERT_GE(levels.size(), 14u) << "a dozen throw levels and the runner levels ship";
+    ASSERT_NE(std::find(levels.begin(), levels.end(), 4), levels.end());
+    ASSERT_NE(std::find(levels.begin(), levels.end(), 8), levels.end());
     for (int n : levels) {
         SCOPED_TRACE(n);
         RunnerHarness h;
@@ -65,21 +67,45 @@ TEST(AutoPlayerTest, WinsEveryShippedLevel) {
 }
 
 TEST(AutoPlayerTest, PlaysOnlyThroughTheInputAReplayOfItsInputPlaysTheSameGame) {
-    // Level 10 has bots, bent throws and a bonus shot at a wall. The built-in
+    // Level 10 has bots, bent throws and a bonus shot at a wall; level 8 is a
+    // runner level with two doors (slide start, steering, firing). The built-in
     // player's pointer events and control presses, recorded as a replay,
     // give the same trace byte for byte: nothing else moved the game.
-    RunnerHarness a;
-    const std::string script = a.WorkDir() + "/played.json";
-    RunResult played = a.Run({"--level", "10", "--autoplay", "--dt", "0.015625", "--record", script});
-    ASSERT_EQ(played.exitCode, 0) << played.output;
-    ASSERT_NE(played.output.find("won"), std::string::npos) << played.output;
+    for (const char* level : {"10", "8"}) {
+        SCOPED_TRACE(level);
+        RunnerHarness a;
+        const std::string script = a.WorkDir() + "/played.json";
+        RunResult played =
+            a.Run({"--level", level, "--autoplay", "--dt", "0.015625", "--record", script, "--debug-log"});
+        ASSERT_EQ(played.exitCode, 0) << played.output;
+        ASSERT_NE(played.output.find("won"), std::string::npos) << played.output;
 
-    RunnerHarness b;
-    RunResult replayed = b.Run({"--level", "10", "--dt", "0.015625", "--replay", script, "--frames",
-                                std::to_string(played.dump["frames"].get<long>())});
-    ASSERT_EQ(replayed.exitCode, 0) << replayed.output;
-    EXPECT_EQ(played.traceText, replayed.traceText);
-    EXPECT_EQ(played.dump["prefs"], replayed.dump["prefs"]);
+        RunnerHarness b;
+        RunResult replayed = b.Run({"--level", level, "--dt", "0.015625", "--replay", script, "--frames",
+                                    std::to_string(played.dump["frames"].get<long>()), "--debug-log"});
+        ASSERT_EQ(replayed.exitCode, 0) << replayed.output;
+        EXPECT_EQ(played.traceText, replayed.traceText);
+        EXPECT_EQ(played.dump["prefs"], replayed.dump["prefs"]);
+    }
+}
+
+TEST(AutoPlayerTest, WinsTheRunnerLevelsThroughEveryDoorToTheSlot) {
+    for (const char* level : {"4", "8"}) {
+        SCOPED_TRACE(level);
+        RunnerHarness h;
+        RunResult r = h.Run({"--level", level, "--autoplay", "--debug-log"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        bool win = false, lost = false, slot = false;
+        for (const auto& l : RunnerHarness::OfKind(r, "log")) {
+            win = win || l["text"] == "Win the Game";
+            lost = lost || l["text"] == "Game Over";
+            slot = slot || l["text"] == "DoSlotMove";
+        }
+        EXPECT_TRUE(win);
+        EXPECT_TRUE(slot) << "the runner reached the slot machine";
+        EXPECT_FALSE(lost) << "no door stayed shut";
+        EXPECT_NE(r.output.find("(template " + std::string(level) + "): won"), std::string::npos) << r.output;
+    }
 }
 
 TEST(AutoPlayerTest, LevelsInARowCarryTheWalletAndTheTable) {

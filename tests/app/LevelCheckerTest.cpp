@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 using dr::LevelChecker;
 using nlohmann::json;
@@ -24,20 +24,21 @@ json CleanLevel() {
     };
     auto block = [&](const char* name, double z) {
         const std::string b = std::string("Course/") + name;
-        return json{{"name", name},
-                    {"position", {0, 0, z}},
-                    {"components", json::array({{{"type", "SpinnerBlock"}, {"StackCountText", {{"ref", b + "/Count"}}}}})},
-                    {"children",
-                     json::array({{{"name", "Gate0"},
-                                   {"components",
-                                    json::array({{{"type", "ItemPartData"},
-                                                  {"Mainblock", {{"ref", b}}},
-                                                  {"opertaion", "ADD"},
-                                                  {"Amount", 2},
-                                                  {"Amounttxt", {{"ref", b + "/Gate0/Label"}}}},
-                                                 {{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {6, 6, 0.6}}}})},
-                                   {"children", json::array({text("Label")})}},
-                                  text("Count")})}};
+        return json{
+            {"name", name},
+            {"position", {0, 0, z}},
+            {"components", json::array({{{"type", "SpinnerBlock"}, {"StackCountText", {{"ref", b + "/Count"}}}}})},
+            {"children",
+             json::array(
+                 {{{"name", "Gate0"},
+                   {"components", json::array({{{"type", "ItemPartData"},
+                                                {"Mainblock", {{"ref", b}}},
+                                                {"opertaion", "ADD"},
+                                                {"Amount", 2},
+                                                {"Amounttxt", {{"ref", b + "/Gate0/Label"}}}},
+                                               {{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {6, 6, 0.6}}}})},
+                   {"children", json::array({text("Label")})}},
+                  text("Count")})}};
     };
     json spots = json::array();
     for (int i = 0; i < 3; ++i)
@@ -59,12 +60,13 @@ json CleanLevel() {
                        {"coinCollectPosMachine", ref("Machine")},
                        {"MachineTrans", ref("Machine")}},
                       {{"type", "LevelData"}}})},
-        {"children", json::array({{{"name", "Spots"}, {"children", spots}},
-                                  {{"name", "LastWall"}, {"position", {0, 2, 135}}},
-                                  {{"name", "Machine"},
-                                   {"position", {0, 0, 40}},
-                                   {"children", json::array({{{"name", "Before"}}, {{"name", "After"}}, text("DiscCount")})}},
-                                  {{"name", "Course"}, {"children", json::array({block("BlockA", 10), block("BlockB", 30)})}}})}};
+        {"children",
+         json::array({{{"name", "Spots"}, {"children", spots}},
+                      {{"name", "LastWall"}, {"position", {0, 2, 135}}},
+                      {{"name", "Machine"},
+                       {"position", {0, 0, 40}},
+                       {"children", json::array({{{"name", "Before"}}, {{"name", "After"}}, text("DiscCount")})}},
+                      {{"name", "Course"}, {"children", json::array({block("BlockA", 10), block("BlockB", 30)})}}})}};
 }
 
 json& Child(json& o, const std::string& name) {
@@ -105,11 +107,20 @@ TEST_F(LevelCheckerTest, EachBrokenRuleGivesOneLineWithFileObjectAndField) {
         const char* expected; // part of the line: object path and field
     };
     const std::vector<Case> cases = {
-        {"one spot", [](json& l) { l["components"][0]["playerList"] = json::array({json{{"ref", "Spots/Spot0"}}}); },
+        {"one spot",
+         [](json& l) {
+             l["components"][0]["playerList"] = json::array({json{{"ref", "Spots/Spot0"}}});
+         },
          "(root): LevelDetails.playerList: a level needs at least two player spots"},
-        {"spots out of order", [](json& l) { Child(Child(l, "Spots"), "Spot2")["position"] = {0, 0, 15}; },
+        {"spots out of order",
+         [](json& l) {
+             Child(Child(l, "Spots"), "Spot2")["position"] = {0, 0, 15};
+         },
          "Spots/Spot2: LevelDetails.playerList[2]: spots go in throwing order"},
-        {"no gate before the machine", [](json& l) { Child(Child(l, "Course"), "BlockB")["position"] = {0, 0, 60}; },
+        {"no gate before the machine",
+         [](json& l) {
+             Child(Child(l, "Course"), "BlockB")["position"] = {0, 0, 60};
+         },
          "Machine: position: no gate between \"Spots/Spot1\""},
         {"gate on a spot",
          [](json& l) {
@@ -121,9 +132,15 @@ TEST_F(LevelCheckerTest, EachBrokenRuleGivesOneLineWithFileObjectAndField) {
          "Course/BlockX/Gate0: position: a gate stands on the player spot \"Spots/Spot1\""},
         {"machine anchor unset", [](json& l) { l["components"][0]["MachineTrans"] = nullptr; },
          "(root): LevelDetails.MachineTrans: not set"},
-        {"anchor names nothing", [](json& l) { l["components"][0]["LastWall"] = {{"ref", "Nowhere"}}; },
+        {"anchor names nothing",
+         [](json& l) {
+             l["components"][0]["LastWall"] = {{"ref", "Nowhere"}};
+         },
          "component LevelDetails, field \"LastWall\": no object at path \"Nowhere\""}, // the loader's words
-        {"exchange label not a label", [](json& l) { l["components"][0]["DiscCount2"] = {{"ref", "Machine/Before"}}; },
+        {"exchange label not a label",
+         [](json& l) {
+             l["components"][0]["DiscCount2"] = {{"ref", "Machine/Before"}};
+         },
          "field \"DiscCount2\": object \"Machine/Before\" has no component"},
         {"gate label unbound",
          [](json& l) { Child(Child(Child(l, "Course"), "BlockA"), "Gate0")["components"][0].erase("Amounttxt"); },
@@ -179,5 +196,86 @@ TEST_F(LevelCheckerTest, EveryShippedLevelAndTemplateIsClean) {
     for (const std::string& f : files) {
         const auto problems = LevelChecker::Check(f);
         EXPECT_TRUE(problems.empty()) << problems.front();
+    }
+}
+
+namespace {
+
+json ShippedRunnerLevel() {
+    std::ifstream in(std::string(DR_TEST_ASSETS) + "/LevelsPrefab/Level4.json");
+    return json::parse(in);
+}
+
+/// The object at a slash-separated path of child names.
+json& At(json& root, const std::string& path) {
+    json* o = &root;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        o = &Child(*o, path.substr(start, end - start));
+        start = end + 1;
+    }
+    return *o;
+}
+
+json& ComponentOf(json& o, const std::string& type) {
+    for (json& c : o["components"])
+        if (c["type"] == type) return c;
+    throw std::runtime_error("no component " + type);
+}
+
+} // namespace
+
+TEST_F(LevelCheckerTest, ARunnerLevelKeepsItsOwnRules) {
+    // A runner level has no player spots or coin machine; its rules are the path, the doors and the slot.
+    ASSERT_TRUE(LevelChecker::Check(Write(ShippedRunnerLevel())).empty());
+    struct Case {
+        const char* what;
+        std::function<void(json&)> breakIt;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"path of one point",
+         [](json& l) {
+             ComponentOf(At(l, "World/Runner"), "SplineFollower")["points"] = json::array({{0, 0, 0}});
+         },
+         "World/Runner: SplineFollower.points: the runner's path needs two distinct points"},
+        {"no end event",
+         [](json& l) {
+             auto& ev = ComponentOf(At(l, "World/Runner"), "SplineFollower")["events"];
+             ev.erase(ev.size() - 1);
+         },
+         "World/Runner: SplineFollower.events: no WinTheGame event"},
+        {"event past the path's end",
+         [](json& l) { ComponentOf(At(l, "World/Runner"), "SplineFollower")["events"][0]["distance"] = 500; },
+         "World/Runner: SplineFollower.events[0].distance: 500 lies off the path"},
+        {"no slot machine",
+         [](json& l) {
+             auto& comps = At(l, "World/Course/Slot")["components"];
+             for (size_t i = 0; i < comps.size(); ++i)
+                 if (comps[i]["type"] == "Slot") comps.erase(i);
+         },
+         "World/Runner/Steer: Slot: missing: a runner level ends at a slot machine"},
+        {"slot midway", [](json& l) { At(l, "World/Course/Slot")["position"][2] = 40; },
+         "World/Course/Slot: position: the slot machine does not stand at the path's end"},
+        {"door board unbound",
+         [](json& l) { ComponentOf(At(l, "World/Course/Door1"), "Door").erase("RequiredAmounttxt"); },
+         "World/Course/Door1: Door.RequiredAmounttxt: not set"},
+        {"door off the path", [](json& l) { At(l, "World/Course/Door1")["position"][0] = 30; },
+         "World/Course/Door1: position: the door stands"},
+        {"reel not a label",
+         [](json& l) {
+             ComponentOf(At(l, "World/Course/Slot"), "Slot")["Slot2txt"] = {{"ref", "World/Course/Slot"}};
+         },
+         "Slot2txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json level = ShippedRunnerLevel();
+        c.breakIt(level);
+        const std::string file = Write(level);
+        const auto problems = LevelChecker::Check(file);
+        ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "none" : problems[0] + " / " + problems.back());
+        EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
     }
 }

@@ -1,4 +1,4 @@
-// Every shipped throw level is decided by the player's choices: the built-in
+// Every shipped level (throw and runner) is decided by the player's choices: the built-in
 // player wins it at its best throws and loses it at its worst, in the game
 // scene itself.
 #include "app/AutoPlayer.h"

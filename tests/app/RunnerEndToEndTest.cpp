@@ -153,3 +153,25 @@ TEST(RunnerEndToEndTest, VolleyThatCrossesNothingEndsInGameOver) {
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.back(), "OVER");
 }
+
+TEST(RunnerEndToEndTest, AnEmptyVolleyToTheLastPlayerEndsOnTheGameOverScreenNotInTheFinale) {
+    // Level 1 with a trap (subtract 99) in place of the last gate block: the
+    // second throw reaches the last player with no discs. The game-over screen
+    // and the state OVER stand; the finale does not start on the empty pile,
+    // and the restart plays the level again.
+    RunnerHarness h;
+    RunResult r = h.Run({"--seconds", "26", "--replay", Fixture("replays/full_level.json"), "--level-file",
+                         Fixture("match/TrapBeforeLast.json"), "--debug-log"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto states = RunnerHarness::States(r);
+    ASSERT_GE(states.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(states.begin(), states.begin() + 5),
+              (std::vector<std::string>{"START", "TRANSITION", "PLAYING", "OVER", "START"}));
+    bool overScreen = false;
+    for (const auto& l : RunnerHarness::OfKind(r, "log")) overScreen = overScreen || l["text"] == "Game Over 21";
+    EXPECT_TRUE(overScreen);
+    const auto analytics = RunnerHarness::OfKind(r, "analytics");
+    ASSERT_GE(analytics.size(), 2u);
+    EXPECT_EQ(analytics[1]["completed"], false);
+    EXPECT_EQ(r.dump["prefs"]["CurrentLevelIndex"], nullptr) << "a lost level does not advance the counter";
+}

@@ -23,8 +23,15 @@ bool Logged(const RunResult& r, const std::string& text) {
 struct RunnerLevel {
     int level;
     std::vector<int> arrivedWith; // stack size at each door
-    int score;
+    int slotCount;                // stack size at the slot
 };
+
+/// The count the slot's reels show (units, tens, hundreds).
+int ReelCount(const RunResult& r) {
+    const auto& reels = r.dump["slotReels"];
+    return std::stoi(reels[0].get<std::string>()) + 10 * std::stoi(reels[1].get<std::string>()) +
+           100 * std::stoi(reels[2].get<std::string>());
+}
 
 void PrintTo(const RunnerLevel& c, std::ostream* os) { *os << "level " << c.level; }
 
@@ -44,13 +51,20 @@ TEST_P(RunnerLevelTest, ReplayWinsAtTheSlotWithTheSameStacksAndScoreAtEveryFrame
             EXPECT_EQ(r.dump["doors"][i]["arrivedWith"], c.arrivedWith[i]) << "door " << i;
             EXPECT_EQ(r.dump["doors"][i]["opened"], true) << "door " << i;
         }
-        // The slot's count is the level's score, reported and paid into the wallet by the restart.
+        // The runner's part of the score is the same at every frame time: the slot's count.
+        EXPECT_EQ(ReelCount(r), c.slotCount);
+        // The score is what the player earned in the level: the slot's count and the coins the
+        // machine's pusher dropped into the collector meanwhile (a physical simulation, so their
+        // number depends on the frame time). It is reported, shown and paid into the wallet.
+        const int score = r.dump["collectedCoins"].get<int>();
+        EXPECT_GE(score, c.slotCount);
         const auto analytics = RunnerHarness::OfKind(r, "analytics");
         ASSERT_EQ(analytics.size(), 2u);
         EXPECT_EQ(analytics[1]["completed"], true);
-        EXPECT_EQ(analytics[1]["score"], c.score);
-        EXPECT_EQ(r.dump["wallet"], c.score);
-        EXPECT_EQ(r.dump["prefs"]["TotalCoins"], c.score);
+        EXPECT_EQ(analytics[1]["score"], score);
+        EXPECT_EQ(r.dump["coinScreen"][0], std::to_string(score));
+        EXPECT_EQ(r.dump["wallet"], score);
+        EXPECT_EQ(r.dump["prefs"]["TotalCoins"], score);
         EXPECT_EQ(r.dump["prefs"]["CurrentLevelIndex"], 2);
         EXPECT_TRUE(Logged(r, "Win the Game"));
         EXPECT_TRUE(Logged(r, "CoinAnim")) << "the restart was pressed on the win screen";
@@ -76,7 +90,10 @@ TEST(RunnerModeEndToEndTest, RunnerSlotReelsAndDistanceAreDumped) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.dump["slotReels"], (nlohmann::json{"4", "1", "0"}));
     EXPECT_GT(r.dump["runnerDistance"].get<double>(), 115.0);
-    EXPECT_EQ(r.dump["coinScreen"][0], "14");
+    EXPECT_EQ(ReelCount(r), 14);
+    // The win screen shows the slot's 14 with the coins the machine dropped meanwhile.
+    EXPECT_GE(r.dump["collectedCoins"].get<int>(), 14);
+    EXPECT_EQ(r.dump["coinScreen"][0], std::to_string(r.dump["collectedCoins"].get<int>()));
 }
 
 TEST(RunnerModeEndToEndTest, ACarelessRunFailsTheFirstDoorAndEndsOnTheGameOverScreen) {
@@ -109,6 +126,28 @@ TEST(RunnerModeEndToEndTest, ATapDoesNotStartARunnerLevelAndAThrowLevelHasNoRunn
          {"runnerState", "runnerStack", "runnerDistance", "runnerFollowing", "runnerOffset", "slotReels"})
         EXPECT_TRUE(t.dump[key].is_null()) << key;
     EXPECT_EQ(t.dump["doors"], nlohmann::json::array());
+}
+
+} // namespace
+
+namespace {
+
+TEST(RunnerModeEndToEndTest, ARunnerLevelRestoresTheStoredTableAndKeepsIt) {
+    // A throw level leaves a table of its own (stored at the restart); the
+    // runner level after it restores that table, not the coins the scene
+    // places, and a run that ends without a restart stores nothing new.
+    RunnerHarness h;
+    RunResult thrown = h.Run({"--level", "3", "--autoplay"});
+    ASSERT_EQ(thrown.exitCode, 0) << thrown.output;
+    const std::string stored = thrown.dump["prefs"]["DozerData"].get<std::string>();
+    const size_t coins = nlohmann::json::parse(stored).size();
+    ASSERT_GT(coins, 0u);
+
+    RunResult runner = h.Run({"--level", "4", "--frames", "2", "--debug-log"});
+    ASSERT_EQ(runner.exitCode, 0) << runner.output;
+    EXPECT_EQ(runner.dump["tableCoins"], coins);
+    EXPECT_EQ(runner.dump["prefs"]["DozerData"], stored);
+    EXPECT_EQ(runner.output.find("cannot be restored"), std::string::npos) << runner.output;
 }
 
 } // namespace

@@ -51,6 +51,7 @@ class FinaleTest : public GameSceneTest {
         Assets::Override("TestCoins/Coin", coin);
         Build();
         StartPlay();
+        RunFor(0.5f); // the start screen has gone, as in any real match that reaches its finale
         hammer()->FireCoinPrefab = TemplateRef("TestCoins/Coin");
         hammer()->FireCoinMediumPrefab = TemplateRef("TestCoins/Coin");
         hammer()->FireCoinLargePrefab = TemplateRef("TestCoins/Coin");
@@ -66,7 +67,8 @@ class FinaleTest : public GameSceneTest {
         gm()->StartSwitchToNextPlayer();
         RunFor(0.2f);
         ASSERT_EQ(gm()->CurrentPlayerIndex, 3);
-        ASSERT_EQ(gm()->currentGameState, GameStat::BONUS);
+        // With no disc the match is lost in the last set-up and the finale does not start.
+        ASSERT_EQ(gm()->currentGameState, discs > 0 ? GameStat::BONUS : GameStat::OVER);
         finaleStart = Time::time;
     }
     double finaleStart = 0;
@@ -137,18 +139,20 @@ TEST_F(FinaleTest, ExchangeCountsTable) {
     }
 }
 
-TEST_F(FinaleTest, FinaleWithNoDiscStaysFrozenAndNeverArmsTheBonusShot) {
+TEST_F(FinaleTest, FinaleWithNoDiscEndsOnTheGameOverScreenAndNeverArmsTheBonusShot) {
     ReachFinale(0);
-    // The last set-up opened the game-over screen in the same frame; the finale still set BONUS.
+    // The last set-up opened the game-over screen; the finale does not start on the empty pile.
     EXPECT_TRUE(Obj("UI/GameOverScreen")->IsActiveSelf());
+    EXPECT_EQ(gm()->currentGameState, GameStat::OVER);
     RunFor(3.5f);
-    EXPECT_TRUE(gm()->isPlayerMoving);
+    EXPECT_EQ(gm()->currentGameState, GameStat::OVER);
+    EXPECT_FALSE(gm()->isPlayerMoving);
     EXPECT_FALSE(hammer()->isBonusShot);
     EXPECT_TRUE(hammer()->balls.empty());
     Throw();
     RunFor(10);
     EXPECT_FALSE(hammer()->isBonusShoot);
-    EXPECT_NE(gm()->currentGameState, GameStat::COMPLETED);
+    EXPECT_EQ(gm()->currentGameState, GameStat::OVER);
     EXPECT_EQ(Prefs::GetInt("CurrentLevelIndex", 1), 1);
 }
 
