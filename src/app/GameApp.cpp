@@ -38,9 +38,13 @@ namespace dr {
 namespace {
 
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true; // the page's canvas
+#else
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
+#endif
 }
 
 std::string AssetsDir(const RunnerOptions& o) {
@@ -50,26 +54,84 @@ std::string AssetsDir(const RunnerOptions& o) {
 
 } // namespace
 
+/// Everything one run of the game holds between frames. It lives on the heap
+/// for as long as the run: the scene's hooks capture it, and in the browser
+/// the frames come from the page's frame callback after Start has returned.
+struct GameApp::Loop {
+    explicit Loop(const RunnerOptions& options) : opt(options) {}
+    /// Sets the run up; false with exitCode set when it cannot start.
+    bool Start();
+    /// Plays one frame; false when the run is over.
+    bool Step();
+    int Finish();
+
+    const RunnerOptions& opt;
+    bool headless = false;
+    TraceWriter trace;
+    bool tracing = false;
+    ReplayScript replay;
+    bool replaying = false;
+    ReplayRecorder recorder;
+    std::unique_ptr<GameView> view;
+    bool drawing = false;
+    Scene scene;
+    std::shared_ptr<const Template> sceneTemplate;
+    std::vector<std::string> controls;
+    std::string lastState;
+    size_t nextShot = 0;
+    std::vector<RunnerOptions::Shot> shots;
+    bool paused = false;
+    bool running = true;
+    long frame = 0;
+    double endedAt = -1;
+    std::chrono::steady_clock::time_point wallStart, last;
+    int exitCode = 0;
+    bool started = false;
+
+    void traceLine(nlohmann::ordered_json fields) {
+        if (tracing) trace.Write(Time::frameCount, Time::unscaledTime, fields);
+    }
+};
+
+GameApp::GameApp(RunnerOptions options) : m_options(std::move(options)) {}
+GameApp::~GameApp() = default;
+
 int GameApp::Run() {
-    const RunnerOptions& opt = m_options;
-    bool headless = opt.headless || !HasDisplay();
+    if (!Start()) return m_loop ? m_loop->exitCode : 2;
+    while (Step()) {
+    }
+    return Finish();
+}
+
+bool GameApp::Start() {
+    m_loop = std::make_unique<Loop>(m_options);
+    return m_loop->Start();
+}
+
+bool GameApp::Step() { return m_loop && m_loop->Step(); }
+
+int GameApp::Finish() {
+    if (!m_loop) return 2;
+    const int code = m_loop->started ? m_loop->Finish() : m_loop->exitCode;
+    m_loop.reset();
+    return code;
+}
+
+bool GameApp::Loop::Start() {
+    headless = opt.headless || !HasDisplay();
+    exitCode = 2; // until the set-up is through
 
     if (!opt.logFile.empty()) Log::SetFile(opt.logFile);
     if (opt.debugLog) Log::SetForceEnabled(true);
 
-    TraceWriter trace;
-    bool tracing = false;
     if (!opt.traceFile.empty()) {
         std::string error;
         if (!trace.Open(opt.traceFile, error)) {
             std::cerr << "discrelay: " << error << "\n";
-            return 2;
+            return false;
         }
         tracing = true;
     }
-    auto traceLine = [&](nlohmann::ordered_json fields) {
-        if (tracing) trace.Write(Time::frameCount, Time::unscaledTime, fields);
-    };
     Log::SetSink([&](LogLevel level, std::string_view text) {
         traceLine(
             {{"kind", "log"}, {"level", level == LogLevel::Error ? "error" : "info"}, {"text", std::string(text)}});
@@ -95,29 +157,25 @@ int GameApp::Run() {
         auto level = Assets::LoadTemplateFile(opt.levelFile);
         if (!level) {
             std::cerr << "discrelay: the level file " << opt.levelFile << " could not be loaded\n";
-            return 2;
+            return false;
         }
         // Whatever number the level counter names, this level is built.
         for (int n = 1; n <= 1000; ++n) Assets::Override("LevelsPrefab/Level" + std::to_string(n), level);
     }
 
-    ReplayScript replay;
-    bool replaying = false;
     if (!opt.replayFile.empty()) {
         std::string error;
         if (!replay.Load(opt.replayFile, error)) {
             std::cerr << "discrelay: " << error << "\n";
-            return 2;
+            return false;
         }
         replaying = true;
     }
-    ReplayRecorder recorder;
 
     Screen::width = opt.width;
     Screen::height = opt.height;
 
-    std::unique_ptr<GameView> view = MakeGameView();
-    bool drawing = false;
+    view = MakeGameView();
     if (view) {
         drawing = view->Open(opt.width, opt.height, headless);
         if (!drawing) {
@@ -130,13 +188,12 @@ int GameApp::Run() {
     }
 
     Time::Reset();
-    Scene scene;
     PhysicsSystem::Get().InstallInto(scene);
     TweenManager::InstallInto(scene);
-    auto sceneTemplate = Assets::LoadScene("Scenes/Game");
+    sceneTemplate = Assets::LoadScene("Scenes/Game");
     if (!sceneTemplate) {
         std::cerr << "discrelay: the game scene could not be loaded from " << Assets::Root() << "\n";
-        return 2;
+        return false;
     }
     scene.SetLoader([&](Scene& s) {
         bool ok = sceneTemplate->InstantiateScene(s);
@@ -149,7 +206,6 @@ int GameApp::Run() {
         traceLine({{"kind", "reload"}});
     });
 
-    std::vector<std::string> controls;
     scene.GetHooks().input = [&] {
         Input::Pointer().BeginFrame();
         PointerInput& p = Input::Pointer();
@@ -167,19 +223,18 @@ int GameApp::Run() {
 
     scene.Load();
 
-    std::string lastState;
-    size_t nextShot = 0;
-    std::vector<RunnerOptions::Shot> shots = opt.screenshots;
+    shots = opt.screenshots;
     std::sort(shots.begin(), shots.end(), [](auto& a, auto& b) { return a.at < b.at; });
-    bool paused = false;
-    bool running = true;
-    long frame = 0;
-    double endedAt = -1;
-    auto wallStart = std::chrono::steady_clock::now();
-    auto last = wallStart;
-    int exitCode = 0;
+    wallStart = std::chrono::steady_clock::now();
+    last = wallStart;
+    exitCode = 0;
+    started = true;
+    return true;
+}
 
-    while (running) {
+bool GameApp::Loop::Step() {
+    if (!running) return false;
+    {
         double dt = opt.dt;
         if (!headless) {
             auto now = std::chrono::steady_clock::now();
@@ -191,11 +246,15 @@ int GameApp::Run() {
         if (view && !view->Poll(Input::Pointer(), opt.recordFile.empty() ? nullptr : &recorder, [&](bool focused) {
                 paused = !focused;
                 if (!focused) Input::Pointer().Reset();
-            }))
-            break;
+            })) {
+            running = false;
+            return false;
+        }
         if (paused) {
+#ifndef __EMSCRIPTEN__
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            continue;
+#endif
+            return true;
         }
         double now = static_cast<double>(frame + 1) * dt;
         if (!headless) now = Time::unscaledTime + dt;
@@ -230,7 +289,10 @@ int GameApp::Run() {
             if (Time::unscaledTime >= 600.0) running = false;
         }
     }
+    return running;
+}
 
+int GameApp::Loop::Finish() {
     if (headless && opt.dumpFile.empty() && opt.traceFile.empty())
         std::cerr << "discrelay: headless run ended after " << frame << " frames in state "
                   << (lastState.empty() ? std::string("none") : lastState) << "\n";
