@@ -3,7 +3,12 @@
 # nlohmann-json, glm, fmt, spdlog and stb are Debian's headers, reached through
 # a folder of links so that /usr/include itself never joins the search path.
 
-set(DR_WEB_SYSROOT "$ENV{HOME}/.cache/discrelay-web/sysroot" CACHE PATH
+if(DEFINED ENV{DR_WEB_CACHE})
+  set(_cache "$ENV{DR_WEB_CACHE}")
+else()
+  set(_cache "$ENV{HOME}/.cache/discrelay-web")
+endif()
+set(DR_WEB_SYSROOT "${_cache}/sysroot" CACHE PATH
     "Sysroot with the web build's libraries (scripts/web-deps.sh)")
 if(NOT EXISTS "${DR_WEB_SYSROOT}/lib/libSDL2.a")
   message(FATAL_ERROR "No web sysroot at ${DR_WEB_SYSROOT}: run scripts/web-deps.sh first")

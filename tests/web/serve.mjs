@@ -31,7 +31,9 @@ export function serve(dir, port = 0, host = "127.0.0.1") {
 // `node serve.mjs DIR [PORT]`: serves until stopped (scripts/run.sh --web).
 if (process.argv[1] && import.meta.url === new URL("file://" + path.resolve(process.argv[1])).href) {
   const root = path.resolve(process.argv[2] || ".");
-  const server = await serve(root, Number(process.argv[3] || 8080));
+  const host = process.argv[4] || "127.0.0.1";
+  const server = await serve(root, Number(process.argv[3] || 8080), host);
   const { port } = server.address();
-  console.log(`Disc Relay: http://127.0.0.1:${port}/ (serving ${root}; Ctrl-C stops)`);
+  console.log(`Disc Relay: http://${host === "0.0.0.0" ? "<this machine's address>" : host}:${port}/ ` +
+              `(serving ${root}; Ctrl-C stops)`);
 }
