@@ -71,6 +71,13 @@ macro(dr_web_targets)
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${_font}@${_font}")
   set_property(TARGET discrelay APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/assets")
+  # BM_GameFrame's scene, timed in the browser (tests/web/bench_frame.mjs).
+  add_executable(gameframe EXCLUDE_FROM_ALL bench/web/GameFrameWeb.cpp ${DR_ENGINE_OBJECTS})
+  target_compile_options(gameframe PRIVATE ${DR_WARNINGS})
+  target_link_libraries(gameframe PRIVATE dr_game)
+  set_target_properties(gameframe PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  target_link_options(gameframe PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB
+    -sEXIT_RUNTIME=1 "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
   # The page around it.
   file(GLOB _page CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/*.html" "${CMAKE_SOURCE_DIR}/web/*.css"
        "${CMAKE_SOURCE_DIR}/web/*.js")

@@ -97,8 +97,9 @@ GameApp::GameApp(RunnerOptions options) : m_options(std::move(options)) {}
 GameApp::~GameApp() = default;
 
 int GameApp::Run() {
-    if (!Start()) return m_loop ? m_loop->exitCode : 2;
-    while (Step()) {
+    if (Start()) {
+        while (Step()) {
+        }
     }
     return Finish();
 }
@@ -112,7 +113,15 @@ bool GameApp::Step() { return m_loop && m_loop->Step(); }
 
 int GameApp::Finish() {
     if (!m_loop) return 2;
-    const int code = m_loop->started ? m_loop->Finish() : m_loop->exitCode;
+    int code = m_loop->exitCode;
+    if (m_loop->started) {
+        code = m_loop->Finish();
+    } else {
+        // A run that could not start leaves no hooks pointing into it.
+        Log::SetSink(nullptr);
+        AnalyticsReporter::Get().SetObserver(nullptr);
+        Haptics::Get().SetObserver(nullptr);
+    }
     m_loop.reset();
     return code;
 }

@@ -58,7 +58,7 @@ async function waitForTrace(page, pred, what, timeoutMs = 60000) {
 const isState = (v) => (l) => l.kind === "state" && l.value === v;
 
 /// A finger drag through CDP touch events (playwright's touchscreen only taps).
-async function drag(page, cdp, from, to, ms = 400, steps = 12) {
+async function drag(page, cdp, from, to, ms = 400, steps = 12, beforeRelease = null) {
   const point = (p) => [{ x: p[0], y: p[1], id: 1, radiusX: 4, radiusY: 4, force: 1 }];
   await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: point(from) });
   for (let i = 1; i <= steps; i++) {
@@ -68,6 +68,7 @@ async function drag(page, cdp, from, to, ms = 400, steps = 12) {
       type: "touchMove", touchPoints: point([from[0] + (to[0] - from[0]) * f, from[1] + (to[1] - from[1]) * f]) });
   }
   await sleep(60);
+  if (beforeRelease) await beforeRelease();
   await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
 }
 
@@ -144,7 +145,9 @@ try {
   const beforeAim = await page.screenshot();
   // Aim by dragging back from the thrower, then let go to throw.
   const p = await ctx.newCDPSession(page);
-  await drag(page, p, [180, 448], [180, 544]);
+  let aimShot = null;
+  await drag(page, p, [180, 448], [180, 544], 400, 12, async () => { aimShot = await page.screenshot(); });
+  fs.writeFileSync(path.join(shotDir, "web-aim.png"), aimShot);
   await waitForTrace(page, (l) => l.kind === "haptic", "the discs hitting something after the throw", 30000);
   check(true, "a finger drag aims and letting go throws");
   await sleep(3500);
@@ -167,6 +170,7 @@ try {
   check(afterLevel.CurrentLevelIndex === 2, "the level counter moved on", JSON.stringify(afterLevel).slice(0, 80));
   await page.reload();
   await page.waitForFunction(() => window.drGame && window.drGame.firstFrameAt > 0);
+  figures.firstFrameAfterReloadMs = Math.round(await page.evaluate(() => window.drGame.firstFrameAt));
   const reloaded = await page.evaluate(() => window.drGame.prefs());
   check(JSON.stringify(reloaded) === JSON.stringify(afterLevel), "a reload keeps the store",
         `keys ${Object.keys(reloaded).join(", ")}`);
@@ -213,10 +217,29 @@ try {
     check(atWrite && JSON.stringify(reopened[key]) === JSON.stringify(atWrite[key]),
           `closing the page right after the write keeps ${key}`,
           String(JSON.stringify(reopened[key])).slice(0, 60));
+  await page.reload();
+  await page.waitForFunction(() => window.drGame && window.drGame.firstFrameAt > 0);
+  const again = await page.evaluate(() => window.drGame.prefs());
+  check(["CurrentLevelIndex", "TotalCoins", "DozerData"].every((k) => JSON.stringify(again[k]) === JSON.stringify(reopened[k])),
+        "a reload keeps the level counter, the wallet and the coin table");
   check(errors.length === 0, "no page errors", errors.join("; "));
   await ctx.close();
 
-  // 4. The same replay in the browser and in the native runner: the same trace.
+  // 4. A browser without WebGL2 gets a message, not a blank page.
+  const ctx3 = await browser.newContext(device);
+  await ctx3.addInitScript(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === "webgl2" ? null : get.call(this, kind, ...rest);
+    };
+  });
+  const np = await ctx3.newPage();
+  await np.goto(base);
+  const note = await np.locator("#message").innerText({ timeout: 10000 });
+  check(/WebGL2/.test(note) && await np.locator("#message").isVisible(), "without WebGL2 the page says so", note.slice(0, 60));
+  await ctx3.close();
+
+  // 5. The same replay in the browser and in the native runner: the same trace.
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "drweb-"));
   const nativeTrace = path.join(tmp, "native.jsonl");
   const args = ["--headless", "--replay", "/tmp/replay.json", "--trace", "/tmp/replay-trace.jsonl", "--seconds", "26"];
