@@ -123,4 +123,8 @@ rm -rf "$SYSROOT"
 mv "$ST" "$SYSROOT"
 ln -sfn "$SYSROOT" "$CACHE/sysroot"
 rm -rf "$WORK"
+# Sysroots for other versions are not used again.
+for old in "$CACHE"/sysroot-*; do
+  [ "$old" = "$SYSROOT" ] || [ ! -d "$old" ] || rm -rf "$old"
+done
 echo "web-deps: sysroot ready"

@@ -34,16 +34,68 @@
   window.drGame = game;
 
   // Copies of the data directory to IndexedDB: one at a time, a request
-  // during a copy runs one more copy right after it.
+  // during a copy runs one more copy right after it. A copy takes a few
+  // IndexedDB round trips, and a tab closed meanwhile would lose it, so every
+  // committed store write is also put at once in a small journal in
+  // localStorage (which the browser keeps even when the page goes away at
+  // once); the journal is dropped when IndexedDB has caught up with it, and
+  // replayed at start when it is newer than what IndexedDB holds.
+  const JOURNAL_KEY = "discrelay-store-journal";
+  const JOURNALED = ["prefs.sqlite"];
+  const SEQ_FILE = DATA_DIR + "/.store-seq";
+  let seq = 0;
   let syncing = false, again = false;
+  function toBase64(bytes) {
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+  function fromBase64(text) {
+    const raw = atob(text), bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+  function journal() {
+    const FS = Module.FS;
+    seq++;
+    const entry = { seq: seq, files: {} };
+    for (const name of JOURNALED) {
+      try { entry.files[name] = toBase64(FS.readFile(DATA_DIR + "/" + name)); } catch (e) { /* not there yet */ }
+    }
+    FS.writeFile(SEQ_FILE, String(seq));
+    try { localStorage.setItem(JOURNAL_KEY, JSON.stringify(entry)); }
+    catch (e) { console.warn("discrelay: no room for the store journal; IndexedDB only", e); }
+  }
+  function restoreJournal() {
+    const FS = Module.FS;
+    let stored = 0;
+    try { stored = Number(FS.readFile(SEQ_FILE, { encoding: "utf8" })) || 0; } catch (e) { /* first run */ }
+    seq = stored;
+    let entry = null;
+    try { entry = JSON.parse(localStorage.getItem(JOURNAL_KEY) || "null"); } catch (e) { entry = null; }
+    if (!entry || !(entry.seq > stored)) return false;
+    for (const name of Object.keys(entry.files)) FS.writeFile(DATA_DIR + "/" + name, fromBase64(entry.files[name]));
+    seq = entry.seq;
+    FS.writeFile(SEQ_FILE, String(seq));
+    game.restoredFromJournal = true;
+    return true;
+  }
   function sync() {
     if (!window.Module || !Module.FS) return;
     if (syncing) { again = true; return; }
     syncing = true;
+    const upTo = seq;
     Module.FS.syncfs(false, function (err) {
       syncing = false;
       game.syncs++;
-      if (err) console.error("discrelay: saving to IndexedDB failed", err);
+      if (err) {
+        console.error("discrelay: saving to IndexedDB failed", err);
+      } else {
+        try {
+          const entry = JSON.parse(localStorage.getItem(JOURNAL_KEY) || "null");
+          if (entry && entry.seq <= upTo) localStorage.removeItem(JOURNAL_KEY);
+        } catch (e) { /* keep it */ }
+      }
       if (again) { again = false; sync(); }
     });
   }
@@ -65,7 +117,7 @@
     arguments: ["--data-dir", DATA_DIR].concat(extraArgs),
     print: function (text) { game.lines.push(text); console.log(text); },
     printErr: function (text) { game.lines.push(text); console.warn(text); },
-    drSync: function () { game.writes++; sync(); },
+    drSync: function () { game.writes++; journal(); sync(); },
     setStatus: function (text) {
       // "Downloading data... (done/total)" while the assets arrive.
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || "");
@@ -87,7 +139,9 @@
           if (dir) { try { FS.mkdirTree(dir); } catch (e) { /* exists */ } }
           FS.writeFile(path, files[path]);
         }
+        const restored = restoreJournal();
         Module.removeRunDependency("idbfs");
+        if (restored) sync();
       });
     }],
     onGameFrame: function () {

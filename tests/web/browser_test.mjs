@@ -213,6 +213,7 @@ try {
   watch(page);
   await open(page, base);
   const reopened = await page.evaluate(() => window.drGame.prefs());
+  figures.reopenedFromJournal = await page.evaluate(() => !!window.drGame.restoredFromJournal);
   for (const key of ["CurrentLevelIndex", "TotalCoins", "DozerData"])
     check(atWrite && JSON.stringify(reopened[key]) === JSON.stringify(atWrite[key]),
           `closing the page right after the write keeps ${key}`,
