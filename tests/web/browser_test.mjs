@@ -226,7 +226,18 @@ try {
   check(errors.length === 0, "no page errors", errors.join("; "));
   await ctx.close();
 
-  // 4. A browser without WebGL2 gets a message, not a blank page.
+  // 4a. Turning the phone: the canvas follows the new window size.
+  const ctx4 = await browser.newContext(device);
+  const tp = await ctx4.newPage();
+  await open(tp, base);
+  await tp.setViewportSize({ width: 640, height: 360 });
+  await tp.waitForFunction(() => Module.canvas.width === 1280 && Module.canvas.height === 720, null, { timeout: 10000 })
+    .catch(() => {});
+  const turned = await tp.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+  check(turned[0] === 1280 && turned[1] === 720, "the canvas follows a rotation to 640x360", turned.join("x"));
+  await ctx4.close();
+
+  // 4b. A browser without WebGL2 gets a message, not a blank page.
   const ctx3 = await browser.newContext(device);
   await ctx3.addInitScript(() => {
     const get = HTMLCanvasElement.prototype.getContext;
