@@ -1,8 +1,28 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the game: a window when there is a display,
 # headless otherwise. Extra arguments go to the game (see README).
+#   scripts/run.sh --web [--port N] [--host ADDR]
+# builds the browser version and serves it on 127.0.0.1:8080 (or the given
+# port; --host 0.0.0.0 lets a phone on the same network open it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --web ]; then
+  shift
+  port=8080
+  host=127.0.0.1
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --port) port="${2:?--port needs a number}"; shift 2 ;;
+      --host) host="${2:?--host needs an address}"; shift 2 ;;
+      *) echo "run.sh --web: unknown option $1 (use --port N, --host ADDR)" >&2; exit 2 ;;
+    esac
+  done
+  case "$port" in ''|*[!0-9]*) echo "run.sh --web: --port needs a number, not $port" >&2; exit 2 ;; esac
+  bash scripts/web-deps.sh
+  cmake --preset web >/dev/null
+  cmake --build --preset web -j "$(nproc)"
+  exec node tests/web/serve.mjs build/web/site "$port" "$host"
+fi
 bash scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target discrelay

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds everything (warnings as errors) and runs all tests.
+# With the default preset this includes the web build and its browser test
+# (skip them with DR_SKIP_WEB=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,3 +12,10 @@ cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset"
 # Every level and template the game ships must pass the level checker.
 find assets -name '*.json' -print0 | xargs -0 "build/$preset/discrelay" --check
+
+if [ "$preset" = default ] && [ "${DR_SKIP_WEB:-0}" != 1 ]; then
+  bash scripts/web-deps.sh
+  cmake --preset web -DDR_WERROR=ON >/dev/null
+  cmake --build --preset web -j "$(nproc)"
+  node tests/web/browser_test.mjs build/web/site build/default/discrelay tests/fixtures/replays/full_level.json
+fi

@@ -41,9 +41,13 @@ namespace dr {
 namespace {
 
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true; // the page's canvas
+#else
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
+#endif
 }
 
 std::string AssetsDir(const RunnerOptions& o) {
@@ -53,32 +57,99 @@ std::string AssetsDir(const RunnerOptions& o) {
 
 } // namespace
 
-int GameApp::Run() {
-    const RunnerOptions& opt = m_options;
-    if (opt.check) {
-        Assets::SetRoot(AssetsDir(opt));
-        return LevelChecker::Run(opt.checkFiles, std::cout);
+/// Everything one run of the game holds between frames. It lives on the heap
+/// for as long as the run: the scene's hooks capture it, and in the browser
+/// the frames come from the page's frame callback after Start has returned.
+struct GameApp::Loop {
+    explicit Loop(const RunnerOptions& options) : opt(options) {}
+    /// Sets the run up; false with exitCode set when it cannot start.
+    bool Start();
+    /// Plays one frame; false when the run is over.
+    bool Step();
+    int Finish();
+
+    const RunnerOptions& opt;
+    Engine engine; // first, so it is set up before the first physics world is made
+    bool headless = false;
+    TraceWriter trace;
+    bool tracing = false;
+    FrameTimes frameTimes;
+    ReplayScript replay;
+    bool replaying = false;
+    ReplayRecorder recorder;
+    std::unique_ptr<GameView> view;
+    bool drawing = false;
+    std::unique_ptr<AutoPlayer> autoplayer;
+    Scene scene;
+    std::shared_ptr<const Template> sceneTemplate;
+    std::vector<std::string> controls;
+    std::string lastState;
+    size_t nextShot = 0;
+    std::vector<RunnerOptions::Shot> shots;
+    bool paused = false;
+    bool running = true;
+    long frame = 0;
+    double endedAt = -1;
+    std::chrono::steady_clock::time_point wallStart, last;
+    int exitCode = 0;
+    bool started = false;
+
+    void traceLine(nlohmann::ordered_json fields) {
+        if (tracing) trace.Write(Time::frameCount, Time::unscaledTime, fields);
     }
-    bool headless = opt.headless || !HasDisplay();
-    Engine engine; // before the first physics world is made
+};
+
+GameApp::GameApp(RunnerOptions options) : m_options(std::move(options)) {}
+GameApp::~GameApp() = default;
+
+int GameApp::Run() {
+    if (m_options.check) {
+        Assets::SetRoot(AssetsDir(m_options));
+        return LevelChecker::Run(m_options.checkFiles, std::cout);
+    }
+    if (Start()) {
+        while (Step()) {
+        }
+    }
+    return Finish();
+}
+
+bool GameApp::Start() {
+    m_loop = std::make_unique<Loop>(m_options);
+    return m_loop->Start();
+}
+
+bool GameApp::Step() { return m_loop && m_loop->Step(); }
+
+int GameApp::Finish() {
+    if (!m_loop) return 2;
+    int code = m_loop->exitCode;
+    if (m_loop->started) {
+        code = m_loop->Finish();
+    } else {
+        // A run that could not start leaves no hooks pointing into it.
+        m_loop->engine.Stop(m_loop->scene);
+    }
+    m_loop.reset();
+    return code;
+}
+
+bool GameApp::Loop::Start() {
+    headless = opt.headless || !HasDisplay();
+    exitCode = 2; // until the set-up is through
 
     if (!opt.logFile.empty()) Log::SetFile(opt.logFile);
     if (opt.debugLog) Log::SetForceEnabled(true);
 
-    TraceWriter trace;
-    bool tracing = false;
     if (!opt.traceFile.empty()) {
         std::string error;
         if (!trace.Open(opt.traceFile, error)) {
             std::cerr << "discrelay: " << error << "\n";
-            return 2;
+            return false;
         }
         tracing = true;
     }
-    auto traceLine = [&](nlohmann::ordered_json fields) {
-        if (tracing) trace.Write(Time::frameCount, Time::unscaledTime, fields);
-    };
-    Log::SetSink([&](LogLevel level, std::string_view text) {
+    Log::SetSink([this](LogLevel level, std::string_view text) {
         traceLine(
             {{"kind", "log"}, {"level", level == LogLevel::Error ? "error" : "info"}, {"text", std::string(text)}});
     });
@@ -91,50 +162,45 @@ int GameApp::Run() {
     config.screenHeight = opt.height;
     config.deviceHaptics = !headless;
     engine.Start(config);
-    AnalyticsReporter::Get().SetObserver([&](const nlohmann::ordered_json& e) { traceLine(e); });
-    Haptics::Get().SetObserver([&](HapticType type) {
+    AnalyticsReporter::Get().SetObserver([this](const nlohmann::ordered_json& e) { traceLine(e); });
+    Haptics::Get().SetObserver([this](HapticType type) {
         traceLine({{"kind", "haptic"}, {"type", Haptics::TypeName(type)}});
     });
-    Audio::Get().SetObserver([&](const std::string& name, float pitch) {
+    Audio::Get().SetObserver([this](const std::string& name, float pitch) {
         traceLine({{"kind", "sound"}, {"name", name}, {"pitch", std::round(static_cast<double>(pitch) * 1000) / 1000}});
     });
     if (!opt.levelFile.empty()) {
         auto level = Assets::LoadTemplateFile(opt.levelFile);
         if (!level) {
             std::cerr << "discrelay: the level file " << opt.levelFile << " could not be loaded\n";
-            return 2;
+            return false;
         }
         // Whatever number the level counter names, this level is built.
         for (int n = 1; n <= 1000; ++n) Assets::Override("LevelsPrefab/Level" + std::to_string(n), level);
     }
 
-    FrameTimes frameTimes;
     if (!opt.frameTimesFile.empty()) {
         std::string error;
         if (!frameTimes.OpenLog(opt.frameTimesFile, error)) {
             std::cerr << "discrelay: " << error << "\n";
-            return 2;
+            return false;
         }
     }
 
-    ReplayScript replay;
-    bool replaying = false;
     if (!opt.replayFile.empty()) {
         std::string error;
         if (!replay.Load(opt.replayFile, error)) {
             std::cerr << "discrelay: " << error << "\n";
-            return 2;
+            return false;
         }
         replaying = true;
     }
-    ReplayRecorder recorder;
     if (opt.autoplay && replaying) {
         std::cerr << "discrelay: --autoplay and --replay both play the game; give one of them\n";
-        return 2;
+        return false;
     }
 
-    std::unique_ptr<GameView> view = MakeGameView();
-    bool drawing = false;
+    view = MakeGameView();
     if (view) {
         drawing = view->Open(opt.width, opt.height, headless);
         if (!drawing) {
@@ -153,7 +219,6 @@ int GameApp::Run() {
     }
 
     // The built-in player plays a headless run that was given nothing to play.
-    std::unique_ptr<AutoPlayer> autoplayer;
     if (opt.autoplay || (headless && !replaying && !opt.frames && !opt.seconds))
         autoplayer = std::make_unique<AutoPlayer>(opt.autoplayLevels);
     if (autoplayer && !opt.recordFile.empty()) autoplayer->SetRecorder(&recorder);
@@ -161,25 +226,24 @@ int GameApp::Run() {
         std::error_code ec;
         std::filesystem::create_directories(opt.autoplayShots, ec);
     }
-    Scene scene;
+
     Engine::InstallInto(scene);
-    auto sceneTemplate = Assets::LoadScene("Scenes/Game");
+    sceneTemplate = Assets::LoadScene("Scenes/Game");
     if (!sceneTemplate) {
         std::cerr << "discrelay: the game scene could not be loaded from " << Assets::Root() << "\n";
-        return 2;
+        return false;
     }
-    scene.SetLoader([&](Scene& s) {
+    scene.SetLoader([this](Scene& s) {
         bool ok = sceneTemplate->InstantiateScene(s);
         GameProbe::AfterSceneLoad(opt);
         return ok;
     });
-    scene.SetOnReload([&] {
+    scene.SetOnReload([this] {
         Engine::OnSceneReload();
         traceLine({{"kind", "reload"}});
     });
 
-    std::vector<std::string> controls;
-    scene.GetHooks().input = [&] {
+    scene.GetHooks().input = [this] {
         Input::Pointer().BeginFrame();
         PointerInput& p = Input::Pointer();
         if (p.GetPressed()) {
@@ -192,94 +256,98 @@ int GameApp::Run() {
         }
         controls.clear();
     };
-    if (view) scene.GetHooks().render = [&] { view->Draw(scene); };
+    if (view) scene.GetHooks().render = [this] { view->Draw(scene); };
 
     scene.Load();
 
-    std::string lastState;
-    size_t nextShot = 0;
-    std::vector<RunnerOptions::Shot> shots = opt.screenshots;
+    shots = opt.screenshots;
     std::sort(shots.begin(), shots.end(), [](auto& a, auto& b) { return a.at < b.at; });
-    bool paused = false;
-    bool running = true;
-    long frame = 0;
-    double endedAt = -1;
-    auto wallStart = std::chrono::steady_clock::now();
-    auto last = wallStart;
-    int exitCode = 0;
+    wallStart = std::chrono::steady_clock::now();
+    last = wallStart;
+    exitCode = 0;
+    started = true;
+    return true;
+}
 
-    while (running) {
-        double dt = opt.dt;
-        if (!headless) {
-            auto now = std::chrono::steady_clock::now();
-            dt = std::chrono::duration<double>(now - last).count();
-            last = now;
-            if (dt > 0.1) dt = 0.1;
-            if (dt <= 0) dt = 1e-4;
-        }
-        if (view && !view->Poll(Input::Pointer(), opt.recordFile.empty() ? nullptr : &recorder, [&](bool focused) {
-                paused = !focused;
-                Audio::Get().SetPaused(paused);
-                if (!focused) Input::Pointer().Reset();
-            }))
-            break;
-        if (paused) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            continue;
-        }
-        double now = static_cast<double>(frame + 1) * dt;
-        if (!headless) now = Time::unscaledTime + dt;
-        const auto frameStart = std::chrono::steady_clock::now();
-        if (replaying) replay.Pump(now, Input::Pointer(), controls, Screen::width, Screen::height);
-        if (autoplayer) autoplayer->Pump(now, scene, Input::Pointer(), controls, Screen::width, Screen::height);
-        scene.RunFrame(static_cast<float>(dt));
-        ++frame;
-        const double frameMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
-        if (autoplayer) {
-            autoplayer->Observe(now, scene);
-            for (const std::string& moment : autoplayer->TakeMoments()) {
-                if (!view || opt.autoplayShots.empty()) continue;
-                std::string error;
-                const std::string file = (std::filesystem::path(opt.autoplayShots) / (moment + ".png")).string();
-                if (!view->Screenshot(file, error)) Log::EngineError("Screenshot: " + error);
-            }
-            for (const AutoLevelRecord& r : autoplayer->TakeFinished())
-                std::cout << AutoPlayer::SummaryLine(r) << std::endl;
-        }
-
-        std::string state = GameProbe::StateName();
-        frameTimes.Record(frame, Time::unscaledTime, frameMs, state, PhysicsSystem::Get().World().AwakeBodyCount());
-        if (state != lastState && !state.empty()) {
-            traceLine({{"kind", "state"}, {"value", state}});
-            lastState = state;
-        }
-        while (view && nextShot < shots.size() && Time::unscaledTime + 1e-9 >= shots[nextShot].at) {
+bool GameApp::Loop::Step() {
+    if (!running) return false;
+    double dt = opt.dt;
+    if (!headless) {
+        auto now = std::chrono::steady_clock::now();
+        dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        if (dt > 0.1) dt = 0.1;
+        if (dt <= 0) dt = 1e-4;
+    }
+    if (view && !view->Poll(Input::Pointer(), opt.recordFile.empty() ? nullptr : &recorder, [this](bool focused) {
+            paused = !focused;
+            Audio::Get().SetPaused(paused);
+            if (!focused) Input::Pointer().Reset();
+        })) {
+        running = false;
+        return false;
+    }
+    if (paused) {
+#ifndef __EMSCRIPTEN__
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+#endif
+        return true;
+    }
+    double now = static_cast<double>(frame + 1) * dt;
+    if (!headless) now = Time::unscaledTime + dt;
+    const auto frameStart = std::chrono::steady_clock::now();
+    if (replaying) replay.Pump(now, Input::Pointer(), controls, Screen::width, Screen::height);
+    if (autoplayer) autoplayer->Pump(now, scene, Input::Pointer(), controls, Screen::width, Screen::height);
+    scene.RunFrame(static_cast<float>(dt));
+    ++frame;
+    const double frameMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
+    if (autoplayer) {
+        autoplayer->Observe(now, scene);
+        for (const std::string& moment : autoplayer->TakeMoments()) {
+            if (!view || opt.autoplayShots.empty()) continue;
             std::string error;
-            if (!view->Screenshot(shots[nextShot].file, error)) Log::EngineError("Screenshot: " + error);
-            ++nextShot;
+            const std::string file = (std::filesystem::path(opt.autoplayShots) / (moment + ".png")).string();
+            if (!view->Screenshot(file, error)) Log::EngineError("Screenshot: " + error);
         }
-        if (view) view->Present();
-
-        if (opt.frames) {
-            if (frame >= *opt.frames) running = false;
-        } else if (opt.seconds) {
-            if (Time::unscaledTime + 1e-9 >= *opt.seconds) running = false;
-        } else if (autoplayer) {
-            if (autoplayer->Done()) running = false;
-            if (Time::unscaledTime >= 600.0 * opt.autoplayLevels) running = false;
-        } else if (headless) {
-            bool replayDone = !replaying || replay.Finished();
-            if (GameProbe::LevelEnded() && replayDone && nextShot >= shots.size()) {
-                if (endedAt < 0) endedAt = Time::unscaledTime;
-            } else {
-                endedAt = -1;
-            }
-            if (endedAt >= 0) running = false;
-            if (Time::unscaledTime >= 600.0) running = false;
-        }
+        for (const AutoLevelRecord& r : autoplayer->TakeFinished())
+            std::cout << AutoPlayer::SummaryLine(r) << std::endl;
     }
 
+    std::string state = GameProbe::StateName();
+    frameTimes.Record(frame, Time::unscaledTime, frameMs, state, PhysicsSystem::Get().World().AwakeBodyCount());
+    if (state != lastState && !state.empty()) {
+        traceLine({{"kind", "state"}, {"value", state}});
+        lastState = state;
+    }
+    while (view && nextShot < shots.size() && Time::unscaledTime + 1e-9 >= shots[nextShot].at) {
+        std::string error;
+        if (!view->Screenshot(shots[nextShot].file, error)) Log::EngineError("Screenshot: " + error);
+        ++nextShot;
+    }
+    if (view) view->Present();
+
+    if (opt.frames) {
+        if (frame >= *opt.frames) running = false;
+    } else if (opt.seconds) {
+        if (Time::unscaledTime + 1e-9 >= *opt.seconds) running = false;
+    } else if (autoplayer) {
+        if (autoplayer->Done()) running = false;
+        if (Time::unscaledTime >= 600.0 * opt.autoplayLevels) running = false;
+    } else if (headless) {
+        bool replayDone = !replaying || replay.Finished();
+        if (GameProbe::LevelEnded() && replayDone && nextShot >= shots.size()) {
+            if (endedAt < 0) endedAt = Time::unscaledTime;
+        } else {
+            endedAt = -1;
+        }
+        if (endedAt >= 0) running = false;
+        if (Time::unscaledTime >= 600.0) running = false;
+    }
+    return running;
+}
+
+int GameApp::Loop::Finish() {
     if (autoplayer) {
         if (!autoplayer->Done()) autoplayer->End("the run's time limit was reached");
         for (const AutoLevelRecord& r : autoplayer->TakeFinished())

@@ -1,5 +1,7 @@
 #include "coinmachine/CoinTableFormat.h"
 
+#include "platform/core/FloatChars.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -17,7 +19,7 @@ namespace {
 /// kFloatChars characters.
 constexpr size_t kFloatChars = 24;
 char* WriteFloat(char* at, float value) {
-    const auto result = std::to_chars(at, at + kFloatChars - 2, value); // shortest round trip
+    const auto result = FloatChars::Write(at, at + kFloatChars - 2, value); // shortest round trip
     bool plain = true;
     for (char* c = at; c != result.ptr; ++c) {
         if (*c == 'e') *c = 'E';
@@ -158,7 +160,7 @@ class TableReader {
         bool integral = false;
         if (m_p == m_end || (*m_p != '-' && !IsDigit(*m_p))) return fail("is not a number");
         if (!NumberToken(token, integral)) return false;
-        const auto r = std::from_chars(token.data(), token.data() + token.size(), out);
+        const auto r = FloatChars::Read(token.data(), token.data() + token.size(), out);
         if (r.ec == std::errc::result_out_of_range) {
             // Underflow reads as the nearest tiny value; overflow is refused below.
             const double d = std::strtod(std::string(token).c_str(), nullptr);

@@ -1,5 +1,7 @@
 #include "platform/core/Math.h"
 
+#include "platform/core/FloatChars.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -134,7 +136,7 @@ std::string ToLogString(const Vec3& v) {
 
 std::string FloatToString(float v) {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    auto res = FloatChars::Write(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
 }
 

@@ -4,6 +4,15 @@
 
 #include <algorithm>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// The browser's vibration API, where it exists (phones); strength is not
+// adjustable there, only the length.
+EM_JS(void, dr_web_vibrate, (int milliseconds), {
+    if (typeof navigator !== "undefined" && navigator.vibrate) navigator.vibrate(milliseconds);
+});
+#endif
+
 namespace dr {
 namespace {
 
@@ -59,6 +68,19 @@ class SdlRumbleBackend final : public Haptics::Backend {
     SDL_Haptic* m_haptic = nullptr;
 };
 
+#ifdef __EMSCRIPTEN__
+/// SDL has no haptic device in the browser: impacts go to navigator.vibrate.
+class VibrateBackend final : public Haptics::Backend {
+  public:
+    void Play(HapticType, float, std::uint32_t milliseconds) override {
+        dr_web_vibrate(static_cast<int>(milliseconds));
+    }
+};
+using DefaultBackend = VibrateBackend;
+#else
+using DefaultBackend = SdlRumbleBackend;
+#endif
+
 } // namespace
 
 Haptics& Haptics::Get() {
@@ -66,7 +88,7 @@ Haptics& Haptics::Get() {
     return instance;
 }
 
-Haptics::Haptics() : m_backend(std::make_unique<SdlRumbleBackend>()) {}
+Haptics::Haptics() : m_backend(std::make_unique<DefaultBackend>()) {}
 Haptics::~Haptics() = default;
 
 Haptics::Pattern Haptics::PatternOf(HapticType type) {

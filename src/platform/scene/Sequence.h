@@ -15,7 +15,7 @@
 // when it is stopped through its handle; a detached one belongs to the scene.
 // Resumption checks the owner first, so a body never runs after its owner is gone.
 // Waiting allocates nothing beyond the coroutine frame itself.
-#include <coroutine>
+#include "platform/core/Coroutine.h"
 #include <cstdint>
 #include <exception>
 

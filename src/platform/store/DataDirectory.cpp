@@ -9,6 +9,14 @@
 #include <cstring>
 #include <filesystem>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// Module.drSync comes with the page (web/shell.js).
+EM_JS(void, dr_web_sync, (), {
+    if (Module.drSync) Module.drSync();
+});
+#endif
+
 namespace dr {
 namespace {
 
@@ -69,6 +77,12 @@ DataDirectory::Result DataDirectory::Resolve(const std::string& explicitDir, con
     r.error = Create(dir);
     if (r.Ok()) r.path = dir;
     return r;
+}
+
+void DataDirectory::Sync() {
+#ifdef __EMSCRIPTEN__
+    dr_web_sync();
+#endif
 }
 
 } // namespace dr

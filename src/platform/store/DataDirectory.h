@@ -32,6 +32,13 @@ class DataDirectory {
     /// Creates `dir` and missing parents with mode 0700. Returns the error
     /// text, empty on success (also when it already is a directory).
     static std::string Create(const std::string& dir);
+
+    /// Called after every committed write to a file in the data directory.
+    /// In the browser the directory is a memory file system mirrored to
+    /// IndexedDB: this starts copying it there (the page merges calls that
+    /// come while a copy runs). Elsewhere the file system keeps the write and
+    /// this does nothing.
+    static void Sync();
 };
 
 } // namespace dr

@@ -1,6 +1,7 @@
 #include "platform/store/PrefStore.h"
 
 #include "platform/core/Log.h"
+#include "platform/store/DataDirectory.h"
 
 #include <sqlite3.h>
 
@@ -162,7 +163,12 @@ struct PrefStore::Impl {
         }
         // Both settings outlive a failure silently: a file system without
         // shared memory keeps the rollback journal, which is still durable.
+#ifdef __EMSCRIPTEN__
+        // One file, so that each copy to IndexedDB holds a whole committed state.
+        Exec("PRAGMA journal_mode = DELETE");
+#else
         Exec("PRAGMA journal_mode = WAL");
+#endif
         if (!Exec("PRAGMA synchronous = FULL")) return "cannot configure the store";
 
         if (!Prepare("SELECT value FROM prefs WHERE key = ?1", &get) ||
@@ -205,6 +211,7 @@ struct PrefStore::Impl {
         else
             BindText(put, 2, std::get<std::string>(value));
         if (sqlite3_step(put) != SQLITE_DONE) Fail("cannot store \"" + key + "\"");
+        if (transactionDepth == 0 && db) DataDirectory::Sync();
     }
 
     /// The stored value of `key`: from the file while it is healthy (the
@@ -290,6 +297,7 @@ void PrefStore::DeleteKey(const std::string& key) {
     StatementReset reset{s.del};
     BindText(s.del, 1, key);
     if (sqlite3_step(s.del) != SQLITE_DONE) s.Fail("cannot delete \"" + key + "\"");
+    if (s.transactionDepth == 0 && s.db) DataDirectory::Sync();
 }
 
 bool PrefStore::Transaction(const std::function<void()>& writes) {
@@ -311,6 +319,7 @@ bool PrefStore::Transaction(const std::function<void()>& writes) {
     }
     s.transactionDepth = 0;
     if (s.db && !s.Exec("COMMIT")) s.Fail("cannot commit a transaction");
+    if (s.db) DataDirectory::Sync();
     return s.db != nullptr;
 }
 

@@ -10,7 +10,7 @@
 #include "platform/render/gl/ShaderProgram.h"
 #include "platform/render/gl/ViewProjection.h"
 
-#include <epoxy/gl.h>
+#include "platform/render/gl/GlApi.h"
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 

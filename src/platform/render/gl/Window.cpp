@@ -2,9 +2,19 @@
 
 #include "platform/core/Log.h"
 
+#include "platform/render/gl/GlApi.h"
+
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+// The browser has no EGL of its own for the game: SDL's window is the canvas's
+// WebGL2 context, and a page without WebGL2 runs in the no-render mode.
+using EGLDisplay = void*;
+using EGLContext = void*;
+#define EGL_NO_DISPLAY nullptr
+#define EGL_NO_CONTEXT nullptr
+#else
 #include <epoxy/egl.h>
-#include <epoxy/gl.h>
+#endif
 
 #include <cstdlib>
 
@@ -61,7 +71,12 @@ bool Window::Impl::OpenSdl(int w, int h, bool offscreen, const std::string& titl
     }
     SDL_GL_MakeCurrent(window, context);
     SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
-    if (epoxy_gl_version() < 30) {
+#ifdef __EMSCRIPTEN__
+    const bool es3 = true; // MIN_WEBGL_VERSION=2: SDL gives WebGL2 or no context
+#else
+    const bool es3 = epoxy_gl_version() >= 30;
+#endif
+    if (!es3) {
         Log::Info("window: the SDL context is not GLES 3.0");
         CloseSdl();
         return false;
@@ -79,6 +94,10 @@ void Window::Impl::CloseSdl() {
     videoInit = false;
 }
 
+#ifdef __EMSCRIPTEN__
+bool Window::Impl::OpenEgl(int, int) { return false; }
+void Window::Impl::CloseEgl() {}
+#else
 bool Window::Impl::OpenEgl(int w, int h) {
     if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_base") ||
         !epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
@@ -149,6 +168,7 @@ void Window::Impl::CloseEgl() {
     if (eglDisplay != EGL_NO_DISPLAY) eglTerminate(eglDisplay);
     eglDisplay = EGL_NO_DISPLAY;
 }
+#endif
 
 void Window::Impl::DrawableSize(int& w, int& h) const {
     w = width;
@@ -182,9 +202,14 @@ bool Window::Open(int width, int height, bool headless, const std::string& title
     w.height = height > 0 ? height : 960;
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) w.eventsInit = true;
 
+#ifdef __EMSCRIPTEN__
+    // The page's canvas is the display; there is no offscreen driver.
+    bool tryWindow = !headless, tryOffscreen = false, tryEgl = false;
+#else
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     // Backends in order of preference; a forced one starts the chain there.
     bool tryWindow = !headless && !noDisplay, tryOffscreen = true, tryEgl = true;
+#endif
     if (prefer == Backend::SdlOffscreen) tryWindow = false;
     if (prefer == Backend::EglSurfaceless) tryWindow = tryOffscreen = false;
     if (prefer == Backend::NoRender) tryWindow = tryOffscreen = tryEgl = false;
@@ -272,6 +297,11 @@ void Window::PollEvents(const WindowCallbacks& callbacks) {
             if (callbacks.focus) callbacks.focus(true);
             break;
         case SDL_WINDOWEVENT:
+#ifdef __EMSCRIPTEN__
+            // A hidden tab pauses the game (SDL reports the page's visibility this way).
+            if (ev.window.event == SDL_WINDOWEVENT_HIDDEN && callbacks.focus) callbacks.focus(false);
+            if (ev.window.event == SDL_WINDOWEVENT_SHOWN && callbacks.focus) callbacks.focus(true);
+#endif
             if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST && callbacks.focus) callbacks.focus(false);
             if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && callbacks.focus) callbacks.focus(true);
             if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && callbacks.resize) {

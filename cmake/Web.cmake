@@ -1,0 +1,88 @@
+# The browser build: WebAssembly + WebGL2 through Emscripten (the `web` preset).
+# Bullet, SDL2 and SQLite come from the sysroot scripts/web-deps.sh builds;
+# nlohmann-json, glm, fmt, spdlog and stb are Debian's headers, reached through
+# a folder of links so that /usr/include itself never joins the search path.
+
+if(DEFINED ENV{DR_WEB_CACHE})
+  set(_cache "$ENV{DR_WEB_CACHE}")
+else()
+  set(_cache "$ENV{HOME}/.cache/discrelay-web")
+endif()
+set(DR_WEB_SYSROOT "${_cache}/sysroot" CACHE PATH
+    "Sysroot with the web build's libraries (scripts/web-deps.sh)")
+if(NOT EXISTS "${DR_WEB_SYSROOT}/lib/libSDL2.a")
+  message(FATAL_ERROR "No web sysroot at ${DR_WEB_SYSROOT}: run scripts/web-deps.sh first")
+endif()
+set(DR_BUILD_TESTS OFF CACHE BOOL "" FORCE)
+set(DR_BUILD_BENCH OFF CACHE BOOL "" FORCE)
+
+set(_hdr "${CMAKE_BINARY_DIR}/web-include")
+file(MAKE_DIRECTORY "${_hdr}")
+foreach(_h nlohmann glm fmt spdlog stb/stb_truetype.h stb/stb_image_write.h stb/stb_rect_pack.h)
+  get_filename_component(_name "${_h}" NAME)
+  if(NOT EXISTS "/usr/include/${_h}")
+    message(FATAL_ERROR "/usr/include/${_h} is missing: run scripts/web-deps.sh")
+  endif()
+  file(CREATE_LINK "/usr/include/${_h}" "${_hdr}/${_name}" SYMBOLIC)
+endforeach()
+
+function(_dr_interface name)
+  add_library(${name} INTERFACE IMPORTED)
+  target_include_directories(${name} SYSTEM INTERFACE ${ARGN})
+endfunction()
+_dr_interface(nlohmann_json::nlohmann_json "${_hdr}")
+_dr_interface(glm::glm "${_hdr}")
+_dr_interface(spdlog::spdlog "${_hdr}")
+target_compile_definitions(spdlog::spdlog INTERFACE SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)
+_dr_interface(PkgConfig::STB "${_hdr}")
+_dr_interface(SDL2::SDL2 "${DR_WEB_SYSROOT}/include/SDL2")
+target_link_libraries(SDL2::SDL2 INTERFACE "${DR_WEB_SYSROOT}/lib/libSDL2.a")
+_dr_interface(SQLite::SQLite3 "${DR_WEB_SYSROOT}/include")
+target_link_libraries(SQLite::SQLite3 INTERFACE "${DR_WEB_SYSROOT}/lib/libsqlite3.a")
+_dr_interface(PkgConfig::BULLET "${DR_WEB_SYSROOT}/include/bullet")
+target_link_libraries(PkgConfig::BULLET INTERFACE "${DR_WEB_SYSROOT}/lib/libBulletDynamics.a"
+  "${DR_WEB_SYSROOT}/lib/libBulletCollision.a" "${DR_WEB_SYSROOT}/lib/libLinearMath.a")
+add_library(PkgConfig::EPOXY INTERFACE IMPORTED)   # GLES3 headers come with Emscripten
+
+# Exceptions are caught by the template loader, the replay reader and the
+# sequence scheduler. The coroutine shim includes the TS header, which clang 14
+# reports as deprecated; the bot's self-restarting coroutine looks like
+# infinite recursion to it.
+add_compile_options(-fexceptions)
+list(APPEND DR_WARNINGS -Wno-deprecated-experimental-coroutine -Wno-infinite-recursion)
+add_link_options(-fexceptions)
+
+macro(dr_web_targets)
+  target_sources(dr_platform PRIVATE "${CMAKE_SOURCE_DIR}/cmake/web/StbImplementation.c")
+  set_source_files_properties("${CMAKE_SOURCE_DIR}/cmake/web/StbImplementation.c" PROPERTIES COMPILE_OPTIONS "-w")
+  add_executable(discrelay src/app/main.cpp ${DR_ENGINE_OBJECTS})
+  target_compile_options(discrelay PRIVATE ${DR_WARNINGS})
+  target_link_libraries(discrelay PRIVATE dr_app)
+  # Assets are packed into index.data at /assets, the font at its Debian path.
+  target_compile_definitions(dr_app PRIVATE DR_DEFAULT_ASSETS="/assets")
+  set_target_properties(discrelay PROPERTIES OUTPUT_NAME index SUFFIX ".js"
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/site")
+  set(_font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+  target_link_options(discrelay PRIVATE
+    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+    -sTOTAL_STACK=1MB -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0
+    "-sEXPORTED_RUNTIME_METHODS=FS,ENV,IDBFS,addRunDependency,removeRunDependency,UTF8ToString"
+    "-sEXPORTED_FUNCTIONS=_main,_dr_web_prefs"
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+    "SHELL:--preload-file ${_font}@${_font}")
+  set_property(TARGET discrelay APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/assets")
+  # BM_GameFrame's scene, timed in the browser (tests/web/bench_frame.mjs).
+  add_executable(gameframe EXCLUDE_FROM_ALL bench/web/GameFrameWeb.cpp ${DR_ENGINE_OBJECTS})
+  target_compile_options(gameframe PRIVATE ${DR_WARNINGS})
+  target_link_libraries(gameframe PRIVATE dr_game)
+  set_target_properties(gameframe PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  target_link_options(gameframe PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB
+    -sEXIT_RUNTIME=1 "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
+  # The page around it.
+  file(GLOB _page CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/*.html" "${CMAKE_SOURCE_DIR}/web/*.css"
+       "${CMAKE_SOURCE_DIR}/web/*.js")
+  add_custom_target(web_page ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/site"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_page} "${CMAKE_BINARY_DIR}/site/"
+    DEPENDS ${_page} VERBATIM)
+endmacro()
