@@ -66,6 +66,9 @@ macro(dr_web_targets)
   target_link_options(discrelay PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sTOTAL_STACK=1MB -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0
+    # SDL's audio backend calls these from its inline JavaScript.
+    # (read from a file: a dollar sign does not pass the build tool's quoting)
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web-library-funcs.json"
     "-sEXPORTED_RUNTIME_METHODS=FS,ENV,IDBFS,addRunDependency,removeRunDependency,UTF8ToString"
     "-sEXPORTED_FUNCTIONS=_main,_dr_web_prefs"
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
