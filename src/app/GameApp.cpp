@@ -246,6 +246,8 @@ int GameApp::Run() {
         GameProbe::AddToDump(dump);
         std::ofstream out(opt.dumpFile, std::ios::binary | std::ios::trunc);
         out << dump.dump(2) << "\n";
+        out.flush();
+        out.close(); // a full disk shows only here
         if (!out) {
             std::cerr << "discrelay: cannot write the dump to " << opt.dumpFile << "\n";
             exitCode = 2;
@@ -254,6 +256,10 @@ int GameApp::Run() {
     Log::SetSink(nullptr);
     AnalyticsReporter::Get().SetObserver(nullptr);
     Haptics::Get().SetObserver(nullptr);
+    if (std::string error; tracing && !trace.Finish(error)) {
+        std::cerr << "discrelay: " << error << "\n";
+        exitCode = 2;
+    }
     scene.Clear();
     TweenManager::Get().Clear();
     SequenceScheduler::Get().Clear();
