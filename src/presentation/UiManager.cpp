@@ -17,6 +17,7 @@
 #include "presentation/CameraAnimator.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -157,7 +158,9 @@ Sequence UiManager::GameWinScreenOnBody(Ref<UiManager> self) {
     const GameStat s = State();
     if (s != GameStat::BONUS && s != GameStat::PLAYING) co_return;
     SetState(GameStat::COMPLETED);
-    if (LevelManager* lm = LevelManager::Instance.Get()) lm->SetCurrentLevelIndex(lm->CurrentLevelIndex() + 1);
+    // The game's integers wrap in 32 bits: 2147483647 is followed by -2147483648.
+    if (LevelManager* lm = LevelManager::Instance.Get())
+        lm->SetCurrentLevelIndex(static_cast<int>(static_cast<uint32_t>(lm->CurrentLevelIndex()) + 1u));
     float endDelay = 0.5f;
     if (UiManager* ui = self.Get()) {
         PlayState(ui->GamePlayScreen.ScreenAnimatior, "GamePlayOff");
