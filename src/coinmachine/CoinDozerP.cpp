@@ -5,6 +5,7 @@
 #include "coinmachine/ScoreManager.h"
 #include "launcher/FireBall.h"
 #include "launcher/HammerController.h"
+#include "match/BodyCaps.h"
 #include "match/TagHandler.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Rigidbody.h"
@@ -28,6 +29,7 @@ namespace dr {
 DR_COMPONENT(CoinDozerP) {
     t.Field("coinParent", &CoinDozerP::coinParent);
     t.Field("coinPos", &CoinDozerP::coinPos);
+    t.Field("KillHeight", &CoinDozerP::KillHeight);
     t.Method("Setup", &CoinDozerP::Setup);
     t.Method("LoadCoins", &CoinDozerP::LoadCoins);
     t.Method("SaveData", &CoinDozerP::SaveData);
@@ -74,6 +76,13 @@ void CoinDozerP::Awake() {
     Instance = this;
 }
 
+void CoinDozerP::Update() {
+    Transform* parent = coinParent.Get();
+    if (!parent) return;
+    for (Transform* child : parent->Children())
+        if (!child->IsDestroyed() && child->GetPosition().y < KillHeight) Destroy(child->GetGameObject());
+}
+
 void CoinDozerP::Setup() { LoadCoins(); }
 
 void CoinDozerP::LoadCoins() {
@@ -118,12 +127,24 @@ void CoinDozerP::LoadCoins() {
         FireBall* projectile = FindComponent<FireBall>(coin, fireBallType);
         if (projectile) Destroy(projectile);
     };
+    size_t placed = 0;
+    size_t overCap = 0;
     for (const Gtransform& r : coinPos) {
         const Template* prefab = kinds[r.coinType == 1 ? 1 : r.coinType == 2 ? 2 : 0].get();
         if (!prefab) continue;
+        // A coin stored below the machine could never be reached: dropped.
+        if (parent->TransformPoint(r.position).y < KillHeight) continue;
+        if (!BodyCaps::Room(placed, BodyCaps::kCoinsOnTable)) {
+            ++overCap;
+            continue;
+        }
+        ++placed;
         record = &r;
         prefab->Instantiate(*scene, parent, prepare);
     }
+    if (overCap > 0)
+        Log::EngineError("DozerData: " + std::to_string(overCap) + " coin(s) beyond the table's cap of " +
+                         std::to_string(BodyCaps::kCoinsOnTable) + " left out");
 }
 
 std::vector<Gtransform> CoinDozerP::CollectTable() const {
@@ -135,6 +156,7 @@ std::vector<Gtransform> CoinDozerP::CollectTable() const {
     int skipped = 0;
     for (Transform* child : parent->Children()) {
         if (child->IsDestroyed() || child->GetGameObject()->IsDestroyed()) continue;
+        if (child->GetPosition().y < KillHeight) continue;
         Gtransform r;
         r.position = child->GetLocalPosition();
         r.rotation = StoredAngles(child->GetRotation());
@@ -173,6 +195,7 @@ int CoinDozerP::SaveTableAndPay() {
         ScoreManager::SetTotalCoins(total);
     });
     m_paidCoins = collected;
+    m_paid = true;
     return total;
 }
 

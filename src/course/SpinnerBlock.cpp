@@ -3,6 +3,7 @@
 #include "launcher/FireBall.h"
 #include "launcher/HammerController.h"
 #include "launcher/Player.h"
+#include "match/BodyCaps.h"
 #include "match/GameManager.h"
 #include "match/LevelData.h"
 #include "match/LevelDetails.h"
@@ -142,6 +143,7 @@ void SpinnerBlock::SpawnDisc() {
     auto prefab = launcher->FireBallPrefab.Get();
     if (!prefab) return;
 
+    if (!BodyCaps::Room(launcher->StackedBalls.size(), BodyCaps::kDiscsInFlight)) return;
     const int i = static_cast<int>(launcher->StackedBalls.size());
     if (launcher->RowCount != 0) {
         CurrentRowCount = i % launcher->RowCount;
