@@ -30,5 +30,17 @@ TEST_F(GameSceneTest, AHugeStartingPileMakesAtMostTheCapOfBodies) {
     EXPECT_EQ(first->DiscCounttxt->GetText(), "100000"); // the label keeps the true number
 }
 
+TEST_F(GameSceneTest, PuttingTheFirstDiscInTheHandCrossesNoGate) {
+    // A gate stands between the pile and the thrower's hand: placing the disc
+    // there by code is no throw, so nothing is credited before play.
+    UseLevelFile("GateByTheHand.json");
+    Build();
+    RunFor(0.5f);
+    EXPECT_EQ(gm()->currentGameState, GameStat::START);
+    EXPECT_TRUE(hammer()->StackedBalls.empty());
+    ASSERT_FALSE(hammer()->balls.empty());
+    EXPECT_FALSE(hammer()->balls.front()->isUsed);
+}
+
 } // namespace
 } // namespace dr::test
