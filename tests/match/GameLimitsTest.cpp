@@ -4,6 +4,7 @@
 #include "match/BodyCaps.h"
 #include "match/GameSceneFixture.h"
 #include "platform/render/TextLabel.h"
+#include "platform/ui/ScreenText.h"
 
 #include <climits>
 
@@ -20,6 +21,22 @@ TEST_F(GameSceneTest, AWinAtTheLargestLevelWrapsTheCounter) {
     const auto& events = AnalyticsReporter::Get().Events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1]["label"], std::to_string(INT_MIN) + "level");
+}
+
+TEST_F(GameSceneTest, ACounterBelowOnePlaysARandomTemplateAndShowsTheCounter) {
+    for (int stored : {INT_MIN, 0}) {
+        SCOPED_TRACE(stored);
+        Prefs::SetInt("CurrentLevelIndex", stored);
+        scene.reset();
+        PhysicsSystem::Get().ResetWorld();
+        AnalyticsReporter::Get().ClearEvents();
+        Build();
+        LevelManager* lm = LevelManager::Instance.Get();
+        EXPECT_GE(lm->loadedTemplateNumber, 1);
+        EXPECT_LT(lm->loadedTemplateNumber, lm->Maxlevels);
+        EXPECT_FALSE(hammer()->balls.empty());
+        EXPECT_EQ(lm->LevelText->GetText(), "Level " + std::to_string(stored));
+    }
 }
 
 TEST_F(GameSceneTest, AHugeStartingPileMakesAtMostTheCapOfBodies) {
