@@ -23,7 +23,7 @@ TEST(HapticSwitchEndToEndTest, TurnedOffInTheSettingsNothingPlays) {
             for (int k = 0; k < 3; ++k)
                 script["events"].push_back({{"t", 0.1 * (k + 1)}, {"type", "control"}, {"name", presses[k]}});
         }
-        const RunResult r = h.Run({"--seconds", "20", "--replay", h.WriteReplay("level.json", script)});
+        const RunResult r = h.Run({"--seconds", "26", "--replay", h.WriteReplay("level.json", script)});
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(r.dump["prefs"].value("isHapticOn", 1), off ? 0 : 1);
         const auto states = RunnerHarness::States(r);
