@@ -39,8 +39,8 @@ TEST(HostileInputTest, FlagsOutOfRangeAreRefused) {
     }
     RunnerOptions o;
     std::string error;
-    const char* edge[] = {"discrelay", "--dt",    "1",          "--level", "2147483647",
-                          "--frames",  "0",       "--seed",     "18446744073709551615"};
+    const char* edge[] = {"discrelay",           "--dt", "1", "--level", "2147483647", "--frames", "0", "--seed",
+                          "18446744073709551615"};
     EXPECT_TRUE(o.Parse(9, edge, error)) << error;
     EXPECT_EQ(*o.level, 2147483647);
     EXPECT_EQ(o.seed, 18446744073709551615ull);

@@ -53,7 +53,8 @@ Stored Read(const std::string& dataDir) {
         return s;
     }
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
         s.integrity = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
     if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &st, nullptr) == SQLITE_OK) {
@@ -112,8 +113,7 @@ TEST(KillTest, TheStoreSurvivesSigkillAtAnyMoment) {
         const std::string full = work.File("full" + std::to_string(k));
         const auto t0 = std::chrono::steady_clock::now();
         ASSERT_TRUE(WIFEXITED(Wait(Start(full))));
-        runSeconds =
-            std::min(runSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        runSeconds = std::min(runSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         after = Read(full);
     }
     ASSERT_EQ(after.integrity, "ok");

@@ -61,8 +61,8 @@ class CoinMachineLimitsTest : public CourseFixture {
 TEST_F(CoinMachineLimitsTest, CoinsBelowTheKillHeightAreDestroyedAndNeverSaved) {
     TableCoin(Vec3{0, 0, 0});
     Ref<GameObject> fallen = TableCoin(Vec3{0, -50, 0}); // world y -49: far under the table
-    TableCoin(Vec3{0, -10.5f, 0});                   // world y -9.5: still above it
-    EXPECT_EQ(machine->CollectTable().size(), 2u);   // before any frame
+    TableCoin(Vec3{0, -10.5f, 0});                       // world y -9.5: still above it
+    EXPECT_EQ(machine->CollectTable().size(), 2u);       // before any frame
     Frames(1);
     EXPECT_FALSE(fallen);
     machine->SaveData();

@@ -33,9 +33,8 @@ std::vector<fs::path> CorpusFiles(const std::string& folder) {
 
 TEST(FuzzCorpusTest, EverySeedIsHandledSoundly) {
     fuzz::Init(DR_TEST_ASSETS);
-    const Target targets[] = {{"template", fuzz::TemplateLoader},
-                              {"replay", fuzz::ReplayParser},
-                              {"cointable", fuzz::CoinTable}};
+    const Target targets[] = {
+        {"template", fuzz::TemplateLoader}, {"replay", fuzz::ReplayParser}, {"cointable", fuzz::CoinTable}};
     for (const Target& target : targets) {
         const auto files = CorpusFiles(target.folder);
         EXPECT_FALSE(files.empty()) << target.folder;

@@ -87,8 +87,7 @@ std::string CoinTable(const std::uint8_t* data, std::size_t size) {
         bool same = a.coinType == b.coinType;
         for (int k = 0; k < 3; ++k)
             same = same && a.position[k] == b.position[k] && a.rotation[k] == b.rotation[k] && a.scale[k] == b.scale[k];
-        if (!same)
-            return "coin " + std::to_string(i) + " reads back changed";
+        if (!same) return "coin " + std::to_string(i) + " reads back changed";
     }
     if (CoinTableFormat::Write(*again) != written) return "a table written twice gives two texts";
     return {};

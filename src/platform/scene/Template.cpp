@@ -124,8 +124,9 @@ bool Template::Build(const nlohmann::json& obj, int parent, const std::string& p
     if (obj.contains("layer")) {
         const auto& layer = obj["layer"];
         const bool inRange = layer.is_number_unsigned() ? layer.get<std::uint64_t>() <= 31
-                             : layer.is_number_integer() ? layer.get<std::int64_t>() >= 0 && layer.get<std::int64_t>() <= 31
-                                                         : false;
+                             : layer.is_number_integer()
+                                 ? layer.get<std::int64_t>() >= 0 && layer.get<std::int64_t>() <= 31
+                                 : false;
         if (!inRange) {
             error = where + ", field \"layer\": expected a whole number 0-31";
             return false;

@@ -52,8 +52,7 @@ void TraceWriter::Write(std::int64_t frame, double t, const nlohmann::ordered_js
     if (!m_file) return;
     const std::string text = FormatLine(frame, t, fields) + "\n";
     errno = 0;
-    if ((std::fwrite(text.data(), 1, text.size(), m_file) != text.size() || std::fflush(m_file) != 0) &&
-        m_errno == 0)
+    if ((std::fwrite(text.data(), 1, text.size(), m_file) != text.size() || std::fflush(m_file) != 0) && m_errno == 0)
         m_errno = errno ? errno : EIO;
 }
 

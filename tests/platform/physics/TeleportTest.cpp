@@ -41,8 +41,7 @@ TEST(TeleportTest, OnlyMotionIsSweptAgainstTriggers) {
     const Case cases[] = {
         {true, false, Vec3{0, 0, 10}, 1}, // a move through the volume enters it
         {true, true, Vec3{0, 0, 10}, 0},  // a jump over it does not
-        {false, false, Vec3{0, 0, 10}, 1},
-        {false, true, Vec3{0, 0, 10}, 0},
+        {false, false, Vec3{0, 0, 10}, 1}, {false, true, Vec3{0, 0, 10}, 0},
         {true, true, Vec3{0, 0, 5}, 1}, // a jump into it enters it where it lands
     };
     for (const Case& c : cases) {

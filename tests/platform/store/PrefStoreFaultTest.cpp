@@ -73,10 +73,9 @@ int ShmUnmap(sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(
 int Fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return Real(f)->pMethods->xFetch(Real(f), o, n, p); }
 int Unfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return Real(f)->pMethods->xUnfetch(Real(f), o, p); }
 
-const sqlite3_io_methods kMethods = {3,        Close,     Read,      Write,       Truncate,    Sync,
-                                     FileSize, Lock,      Unlock,    CheckLock,   FileControl, SectorSize,
-                                     DeviceChars, ShmMap, ShmLock,   ShmBarrier,  ShmUnmap,    Fetch,
-                                     Unfetch};
+const sqlite3_io_methods kMethods = {3,       Close,      Read,      Write,       Truncate,   Sync,        FileSize,
+                                     Lock,    Unlock,     CheckLock, FileControl, SectorSize, DeviceChars, ShmMap,
+                                     ShmLock, ShmBarrier, ShmUnmap,  Fetch,       Unfetch};
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     auto* ff = reinterpret_cast<FaultFile*>(f);
