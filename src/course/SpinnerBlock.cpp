@@ -10,6 +10,7 @@
 #include "platform/anim/Tween.h"
 #include "platform/anim/TweenAnimation.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/TextLabel.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -123,13 +124,19 @@ void SpinnerBlock::CreateItemsInCircle(int operation, int amount) {
             disc->SetParent(hand, true);
             disc->SetLocalPosition(Vec3{0, 0, 0});
             disc->SetLocalRotation(math::kIdentity);
+            PhysicsSystem::Get().Teleport(disc->GetGameObject()); // placed by code, not thrown
         }
         isdiscSet = true;
     }
 }
 
 void SpinnerBlock::SpawnDiscs(int count) {
-    for (int k = 0; k < count; ++k) SpawnDisc();
+    // A gate of x1,000,000 stops at the body cap instead of looping on.
+    HammerController* launcher = HammerController::Instance.Get();
+    for (int k = 0; k < count; ++k) {
+        if (launcher && !BodyCaps::Room(launcher->StackedBalls.size(), BodyCaps::kDiscsInFlight)) break;
+        SpawnDisc();
+    }
 }
 
 void SpinnerBlock::SpawnDisc() {
