@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -137,6 +138,7 @@ class PrefStoreFaultTest : public ::testing::Test {
 TEST_F(PrefStoreFaultTest, AFailedWriteOrSyncLosesNothingStoredBefore) {
     // Fail the Nth write or sync after two values are stored, for each N the
     // next payout (one transaction of two values) reaches.
+    int injected = 0;
     for (bool sync : {false, true}) {
         for (int n = 0; n < 6; ++n) {
             SCOPED_TRACE((sync ? "sync " : "write ") + std::to_string(n));
@@ -160,6 +162,7 @@ TEST_F(PrefStoreFaultTest, AFailedWriteOrSyncLosesNothingStoredBefore) {
                     EXPECT_EQ(errors.size(), 1u);
                 }
             }
+            injected += g_faults.failures;
             g_faults = {};
             std::string check;
             auto rows = FileRows(dir.File("prefs.sqlite"), check);
@@ -171,6 +174,39 @@ TEST_F(PrefStoreFaultTest, AFailedWriteOrSyncLosesNothingStoredBefore) {
             EXPECT_TRUE(rows == before || rows == after) << rows.size();
         }
     }
+    EXPECT_GT(injected, 0);
+    std::printf("payout under faults: %d failures injected\n", injected);
+}
+
+TEST_F(PrefStoreFaultTest, AFaultWhileCreatingTheStoreLeavesAFileThatOpensLater) {
+    int injected = 0;
+    for (int code : {SQLITE_FULL, SQLITE_IOERR}) {
+        for (int n = 0; n < 8; ++n) {
+            SCOPED_TRACE(std::to_string(code) + " write " + std::to_string(n));
+            TempDir dir;
+            errors.clear();
+            g_faults = {};
+            g_faults.failCode = code;
+            g_faults.writesLeft = n;
+            {
+                PrefStore store;
+                const bool opened = store.Open(dir.path);
+                store.SetInt("TotalCoins", 3);
+                EXPECT_EQ(store.GetInt("TotalCoins"), 3); // memory holds it either way
+                if (!opened || !store.Persistent()) {
+                    EXPECT_EQ(errors.size(), 1u);
+                }
+            }
+            injected += g_faults.failures;
+            g_faults = {};
+            PrefStore later;
+            EXPECT_TRUE(later.Open(dir.path));
+            const int total = later.GetInt("TotalCoins", -1);
+            EXPECT_TRUE(total == 3 || total == -1) << total;
+        }
+    }
+    EXPECT_GT(injected, 0);
+    std::printf("store creation under faults: %d failures injected\n", injected);
 }
 
 TEST_F(PrefStoreFaultTest, AnUnwritableFolderKeepsTheStoredValuesReadable) {
