@@ -13,7 +13,7 @@ shift 2
 case "$target" in template|replay|cointable) ;; *) echo "unknown target $target" >&2; exit 2 ;; esac
 bash scripts/setup.sh --fuzz
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)" --target "fuzz_$target"
+cmake --build --preset fuzz -j "${DR_JOBS:-$(nproc)}" --target "fuzz_$target"
 mkdir -p "build/fuzz/corpus/$target" build/fuzz/artifacts
 export ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
