@@ -7,6 +7,10 @@ PACKAGES=(
   nlohmann-json3-dev libspdlog-dev libsqlite3-dev libglm-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
 )
+# `setup.sh --fuzz` adds clang and its runtime for the fuzz preset only.
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

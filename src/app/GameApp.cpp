@@ -371,12 +371,18 @@ int GameApp::Loop::Finish() {
         dump["frameMsByState"] = frameTimes.SummaryByState();
         std::ofstream out(opt.dumpFile, std::ios::binary | std::ios::trunc);
         out << dump.dump(2) << "\n";
+        out.flush();
+        out.close(); // a full disk shows only here
         if (!out) {
             std::cerr << "discrelay: cannot write the dump to " << opt.dumpFile << "\n";
             exitCode = 2;
         }
     }
     engine.Stop(scene);
+    if (std::string error; tracing && !trace.Finish(error)) {
+        std::cerr << "discrelay: " << error << "\n";
+        exitCode = 2;
+    }
     return exitCode;
 }
 

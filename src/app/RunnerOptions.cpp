@@ -1,6 +1,9 @@
 #include "app/RunnerOptions.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace dr {
@@ -22,8 +25,22 @@ bool ToDouble(const std::string& s, double& out) {
 }
 bool ToLong(const std::string& s, long& out) {
     char* end = nullptr;
+    errno = 0;
     out = std::strtol(s.c_str(), &end, 10);
-    return end && *end == 0 && !s.empty();
+    return end && *end == 0 && !s.empty() && errno != ERANGE;
+}
+bool ToSeed(const std::string& s, uint64_t& out) {
+    if (!s.empty() && s[0] == '-') {
+        long n = 0;
+        if (!ToLong(s, n)) return false;
+        out = static_cast<uint64_t>(n);
+        return true;
+    }
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(s.c_str(), &end, 10);
+    out = n;
+    return end && *end == 0 && !s.empty() && errno != ERANGE;
 }
 } // namespace
 
@@ -83,15 +100,31 @@ bool RunnerOptions::Parse(int argc, const char* const* argv, std::string& error)
             if (!value(logFile)) return false;
         } else if (a == "--level-file") {
             if (!value(levelFile)) return false;
-        } else if (a == "--seed" || a == "--frames" || a == "--level") {
+        } else if (a == "--seed") {
+            if (!value(v) || !ToSeed(v, seed)) {
+                if (error.empty()) error = a + " needs a whole number of at most 64 bits, got \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--frames" || a == "--level") {
             long n = 0;
             if (!value(v) || !ToLong(v, n)) {
                 if (error.empty()) error = a + " needs a whole number, got \"" + v + "\"";
                 return false;
             }
-            if (a == "--seed") seed = static_cast<uint64_t>(n);
-            if (a == "--frames") frames = n;
-            if (a == "--level") level = static_cast<int>(n);
+            if (a == "--frames") {
+                if (n < 0) {
+                    error = "--frames must not be negative, got \"" + v + "\"";
+                    return false;
+                }
+                frames = n;
+            }
+            if (a == "--level") {
+                if (n < INT32_MIN || n > INT32_MAX) {
+                    error = "--level needs a 32-bit whole number, got \"" + v + "\"";
+                    return false;
+                }
+                level = static_cast<int>(n);
+            }
         } else if (a == "--dt" || a == "--seconds" || a == "--at") {
             double d = 0;
             if (!value(v) || !ToDouble(v, d) || d < 0) {
@@ -99,8 +132,8 @@ bool RunnerOptions::Parse(int argc, const char* const* argv, std::string& error)
                 return false;
             }
             if (a == "--dt") {
-                if (d <= 0) {
-                    error = "--dt must be above 0";
+                if (d < kMinDt || d > kMaxDt) {
+                    error = "--dt must lie between 0.0001 and 1 seconds, got \"" + v + "\"";
                     return false;
                 }
                 dt = d;

@@ -1,5 +1,6 @@
 #pragma once
 // Command line of the discrelay binary (see README and docs/replay.md).
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@ struct RunnerOptions {
     std::string assetsDir;
     uint64_t seed = 1;
     double dt = 1.0 / 60.0;
+    /// Accepted range of --dt in seconds: a longer frame would make the fixed
+    /// steps and tweens catch up for ever, a shorter one takes a run no further.
+    static constexpr double kMinDt = 0.0001;
+    static constexpr double kMaxDt = 1.0;
     std::optional<long> frames;
     std::optional<double> seconds;
     std::string replayFile;

@@ -1,5 +1,6 @@
 #include "coinmachine/CoinCollector.h"
 
+#include "coinmachine/CoinDozerP.h"
 #include "coinmachine/Coinvalue.h"
 #include "coinmachine/ScoreManager.h"
 #include "match/TagHandler.h"
@@ -28,6 +29,9 @@ void CoinCollector::OnTriggerEnter(Collider* other) {
     GameObject* coin = other->GetGameObject();
     // A coin with two colliders enters twice in one step; it counts once.
     if (coin->IsDestroyed() || !coin->CompareTag(TagHandler::CoinTag)) return;
+    // After the restart payout the counters stay at what was paid; the coin
+    // lies on the saved table and counts in the next level.
+    if (CoinDozerP* machine = CoinDozerP::Instance.Get(); machine && machine->HasPaid()) return;
     Log::Info("Collectedcoins : " + std::to_string(Collectedcoins));
     const Coinvalue* value = coin->GetComponent<Coinvalue>();
     const int cValue = value ? value->cValue : 0;

@@ -5,6 +5,7 @@
 #include "coinmachine/ScoreManager.h"
 #include "launcher/FireBall.h"
 #include "launcher/HammerController.h"
+#include "match/BodyCaps.h"
 #include "match/TagHandler.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Rigidbody.h"
@@ -29,6 +30,7 @@ namespace dr {
 DR_COMPONENT(CoinDozerP) {
     t.Field("coinParent", &CoinDozerP::coinParent);
     t.Field("coinPos", &CoinDozerP::coinPos);
+    t.Field("KillHeight", &CoinDozerP::KillHeight);
     t.Method("Setup", &CoinDozerP::Setup);
     t.Method("LoadCoins", &CoinDozerP::LoadCoins);
     t.Method("SaveData", &CoinDozerP::SaveData);
@@ -87,6 +89,13 @@ void CoinDozerP::Awake() {
     Instance = this;
 }
 
+void CoinDozerP::Update() {
+    Transform* parent = coinParent.Get();
+    if (!parent) return;
+    for (Transform* child : parent->Children())
+        if (!child->IsDestroyed() && child->GetPosition().y < KillHeight) Destroy(child->GetGameObject());
+}
+
 void CoinDozerP::Setup() { LoadCoins(); }
 
 void CoinDozerP::LoadCoins() {
@@ -139,9 +148,18 @@ void CoinDozerP::LoadCoins() {
     const bool stored = !text.empty();
     std::vector<Ref<Rigidbody>> restored;
     if (stored) restored.reserve(coinPos.size());
+    size_t placed = 0;
+    size_t overCap = 0;
     for (const Gtransform& r : coinPos) {
         const Template* prefab = kinds[r.coinType == 1 ? 1 : r.coinType == 2 ? 2 : 0].get();
         if (!prefab) continue;
+        // A coin stored below the machine could never be reached: dropped.
+        if (parent->TransformPoint(r.position).y < KillHeight) continue;
+        if (!BodyCaps::Room(placed, BodyCaps::kCoinsOnTable)) {
+            ++overCap;
+            continue;
+        }
+        ++placed;
         record = &r;
         GameObject* coin = prefab->Instantiate(*scene, parent, prepare);
         if (Rigidbody* rb = stored && coin ? FindComponent<Rigidbody>(*coin, rigidbodyType) : nullptr)
@@ -149,6 +167,9 @@ void CoinDozerP::LoadCoins() {
     }
     for (const Ref<Rigidbody>& rb : restored)
         if (rb) rb->SleepIfResting();
+    if (overCap > 0)
+        Log::EngineError("DozerData: " + std::to_string(overCap) + " coin(s) beyond the table's cap of " +
+                         std::to_string(BodyCaps::kCoinsOnTable) + " left out");
 }
 
 std::vector<Gtransform> CoinDozerP::CollectTable() const {
@@ -160,6 +181,7 @@ std::vector<Gtransform> CoinDozerP::CollectTable() const {
     int skipped = 0;
     for (Transform* child : parent->Children()) {
         if (child->IsDestroyed() || child->GetGameObject()->IsDestroyed()) continue;
+        if (child->GetPosition().y < KillHeight) continue;
         Gtransform r;
         r.position = child->GetLocalPosition();
         r.rotation = StoredAngles(child->GetRotation());
@@ -198,6 +220,7 @@ int CoinDozerP::SaveTableAndPay() {
         ScoreManager::SetTotalCoins(total);
     });
     m_paidCoins = collected;
+    m_paid = true;
     return total;
 }
 

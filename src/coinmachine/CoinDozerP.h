@@ -28,6 +28,11 @@ class CoinDozerP : public Component {
     Ref<Transform> coinParent;
     /// The records last loaded or saved.
     std::vector<Gtransform> coinPos;
+    /// World height under the table (and under the collector): a coin that
+    /// falls below it has left the machine anywhere but over the front edge.
+    /// It is destroyed and never saved; a stored coin below it is dropped at
+    /// load.
+    float KillHeight = -20.0f;
 
     /// The text stored under "DozerData" (empty when absent).
     static std::string DozerData();
@@ -35,6 +40,8 @@ class CoinDozerP : public Component {
 
     /// Detaches to the scene root; a later duplicate destroys its own object.
     void Awake() override;
+    /// Destroys the table's coins that have fallen below KillHeight.
+    void Update() override;
     /// Restores the table (called by the level loader once the level is built).
     void Setup();
     void LoadCoins();
@@ -51,13 +58,19 @@ class CoinDozerP : public Component {
     /// that fall into the collector afterwards stay on the saved table and are
     /// not paid. A second call pays only what was collected since the first.
     int SaveTableAndPay();
+    /// True once this scene's payout is made: from then on the collector
+    /// leaves coins alone, so the level's counters show what was paid, and a
+    /// coin that falls later is still on the saved table and counts in the
+    /// next level.
+    bool HasPaid() const { return m_paid; }
 
     /// The live table as records, in child order (coins with a non-finite
-    /// placement left out).
+    /// placement, or below KillHeight, left out).
     std::vector<Gtransform> CollectTable() const;
 
   private:
     int m_paidCoins = 0;
+    bool m_paid = false;
 };
 
 } // namespace dr

@@ -3,12 +3,14 @@
 #include "launcher/FireBall.h"
 #include "launcher/HammerController.h"
 #include "launcher/Player.h"
+#include "match/BodyCaps.h"
 #include "match/GameManager.h"
 #include "match/LevelData.h"
 #include "match/LevelDetails.h"
 #include "platform/anim/Tween.h"
 #include "platform/anim/TweenAnimation.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/TextLabel.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -124,13 +126,19 @@ void SpinnerBlock::CreateItemsInCircle(int operation, int amount) {
             disc->SetParent(hand, true);
             disc->SetLocalPosition(Vec3{0, 0, 0});
             disc->SetLocalRotation(math::kIdentity);
+            PhysicsSystem::Get().Teleport(disc->GetGameObject()); // placed by code, not thrown
         }
         isdiscSet = true;
     }
 }
 
 void SpinnerBlock::SpawnDiscs(int count) {
-    for (int k = 0; k < count; ++k) SpawnDisc();
+    // A gate of x1,000,000 stops at the body cap instead of looping on.
+    HammerController* launcher = HammerController::Instance.Get();
+    for (int k = 0; k < count; ++k) {
+        if (launcher && !BodyCaps::Room(launcher->StackedBalls.size(), BodyCaps::kDiscsInFlight)) break;
+        SpawnDisc();
+    }
 }
 
 void SpinnerBlock::SpawnDisc() {
@@ -144,6 +152,7 @@ void SpinnerBlock::SpawnDisc() {
     auto prefab = launcher->FireBallPrefab.Get();
     if (!prefab) return;
 
+    if (!BodyCaps::Room(launcher->StackedBalls.size(), BodyCaps::kDiscsInFlight)) return;
     const int i = static_cast<int>(launcher->StackedBalls.size());
     if (launcher->RowCount != 0) {
         CurrentRowCount = i % launcher->RowCount;

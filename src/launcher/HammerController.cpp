@@ -4,6 +4,7 @@
 #include "course/SpinnerBlock.h"
 #include "launcher/FireBall.h"
 #include "launcher/Player.h"
+#include "match/BodyCaps.h"
 #include "match/GameManager.h"
 #include "match/LevelDetails.h"
 #include "platform/anim/Animator.h"
@@ -13,6 +14,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
@@ -318,9 +320,14 @@ void HammerController::SetUp() {
     GameManager* gm = GameManager::Instance.Get();
     std::shared_ptr<const Template> disc = FireBallPrefab.Get();
     if (!gm || !disc) return;
+    int pile = -1; // the pile the label shows when the body cap cut it short
     for (int made = 0;; ++made) {
         LevelDetails* details = LevelDetails::Instance.Get();
         if (!details || made >= details->StartingDiscCount) break;
+        if (!BodyCaps::Room(balls.size(), BodyCaps::kDiscsInFlight)) {
+            pile = details->StartingDiscCount;
+            break;
+        }
         Transform* player = PlayerTransformAt(*gm, gm->CurrentPlayerIndex);
         if (!player) break;
         const Vec3 P = player->GetPosition();
@@ -342,10 +349,13 @@ void HammerController::SetUp() {
                     t->SetParent(hand, true);
                     t->SetLocalPosition(Vec3{0, 0, 0});
                     t->SetLocalRotation(math::kIdentity);
+                    // Put in the hand by code: a jump, not a motion through the course.
+                    PhysicsSystem::Get().Teleport(t->GetGameObject());
                 }
     if (Transform* pk = PlayerTransformAt(*gm, gm->CurrentPlayerIndex))
         if (Player* p = pk->GetComponent<Player>())
-            if (TextLabel* label = p->DiscCounttxt.Get()) label->SetText(std::to_string(balls.size()));
+            if (TextLabel* label = p->DiscCounttxt.Get())
+                label->SetText(std::to_string(pile >= 0 ? static_cast<size_t>(pile) : balls.size()));
 }
 
 void HammerController::SetUpAllBalls() {

@@ -3,6 +3,7 @@
 #include "launcher/FireBall.h"
 #include "launcher/HammerController.h"
 #include "launcher/Player.h"
+#include "match/BodyCaps.h"
 #include "match/LevelDetails.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/Tween.h"
@@ -348,6 +349,7 @@ Sequence GameManager::SetupLastShot() {
             for (int c = 0; c < counts[kind]; ++c, ++i) {
                 std::shared_ptr<const Template> tmpl = kinds[kind]->Get();
                 if (!tmpl || !details || !details->coinInstPosMachine || !cp) continue;
+                if (!BodyCaps::Room(hammer->balls.size(), BodyCaps::kDiscsInFlight)) continue;
                 GameObject* clone = Instantiate(tmpl.get(), details->coinInstPosMachine->GetPosition(), rotation);
                 if (!clone) continue;
                 clone->GetTransform()->SetParent(cp->GetTransform(), true);

@@ -56,7 +56,9 @@ void LevelManager::LoadLevel(int levelIndex) {
     if (ScreenText* text = LevelText.Get()) text->SetText("Level " + std::to_string(CurrentLevelIndex()));
 
     int number = CurrentLevelIndex();
-    if (number >= Maxlevels) number = Random::Range(1, Maxlevels);
+    // A counter past the last template, or below the first (it wraps in 32
+    // bits after 2147483647), plays a random template.
+    if (number >= Maxlevels || number < 1) number = Random::Range(1, Maxlevels);
     loadedTemplateNumber = number;
 
     if (LevelTemplateOverride)

@@ -20,9 +20,17 @@ void HapticManager::Awake() {
     if (!Instance) Instance = this;
 }
 
-void HapticManager::SoftHaptic() { Haptics::Get().Play(HapticType::Soft); }
-void HapticManager::LightHaptic() { Haptics::Get().Play(HapticType::Light); }
-void HapticManager::RigidHaptic() { Haptics::Get().Play(HapticType::Rigid); }
+// The playing operations honour the player's haptics switch: with it off,
+// nothing plays and nothing is traced.
+void HapticManager::SoftHaptic() {
+    if (UiManager::isHapticOn()) Haptics::Get().Play(HapticType::Soft);
+}
+void HapticManager::LightHaptic() {
+    if (UiManager::isHapticOn()) Haptics::Get().Play(HapticType::Light);
+}
+void HapticManager::RigidHaptic() {
+    if (UiManager::isHapticOn()) Haptics::Get().Play(HapticType::Rigid);
+}
 
 // These read the switch and play nothing; which pattern they should play is not settled.
 void HapticManager::LightHapticCalled() { (void)UiManager::isHapticOn(); }

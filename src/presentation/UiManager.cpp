@@ -18,6 +18,7 @@
 #include "presentation/SoundManager.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -181,7 +182,9 @@ Sequence UiManager::GameWinScreenOnBody(Ref<UiManager> self) {
     if (s != GameStat::BONUS && s != GameStat::PLAYING) co_return;
     SetState(GameStat::COMPLETED);
     PlaySound(&SoundManager::Win);
-    if (LevelManager* lm = LevelManager::Instance.Get()) lm->SetCurrentLevelIndex(lm->CurrentLevelIndex() + 1);
+    // The game's integers wrap in 32 bits: 2147483647 is followed by -2147483648.
+    if (LevelManager* lm = LevelManager::Instance.Get())
+        lm->SetCurrentLevelIndex(static_cast<int>(static_cast<uint32_t>(lm->CurrentLevelIndex()) + 1u));
     float endDelay = 0.5f;
     if (UiManager* ui = self.Get()) {
         PlayState(ui->GamePlayScreen.ScreenAnimatior, "GamePlayOff");

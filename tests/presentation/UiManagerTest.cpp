@@ -54,21 +54,29 @@ TEST_F(GameSceneTest, HapticsSwitchTable) {
     }
 }
 
-TEST_F(GameSceneTest, PlayingOperationsPlayWhateverTheSwitchSays) {
-    Prefs::SetInt("isHapticOn", 0);
-    Build();
-    HapticManager* h = HapticManager::Instance.Get();
-    ASSERT_TRUE(h);
-    h->SoftHaptic();
-    h->LightHaptic();
-    h->RigidHaptic();
-    h->LightHapticCalled();
-    h->MediumHapticCalled();
-    h->HeavyHapticCalled();
-    h->NotificationSucessHaptic();
-    EXPECT_EQ(Haptics::Get().Count(HapticType::Soft), 1);
-    EXPECT_EQ(Haptics::Get().Count(HapticType::Light), 1);
-    EXPECT_EQ(Haptics::Get().Count(HapticType::Rigid), 1);
+TEST_F(GameSceneTest, PlayingOperationsHonourTheSwitch) {
+    // A switch turned off in the settings silences every impact; the four
+    // switch-reading operations never play, whatever it says.
+    for (int stored : {0, 1}) {
+        SCOPED_TRACE(stored);
+        Prefs::SetInt("isHapticOn", stored);
+        scene.reset();
+        PhysicsSystem::Get().ResetWorld();
+        Build();
+        Haptics::Get().ResetCounts();
+        HapticManager* h = HapticManager::Instance.Get();
+        ASSERT_TRUE(h);
+        h->SoftHaptic();
+        h->LightHaptic();
+        h->RigidHaptic();
+        h->LightHapticCalled();
+        h->MediumHapticCalled();
+        h->HeavyHapticCalled();
+        h->NotificationSucessHaptic();
+        EXPECT_EQ(Haptics::Get().Count(HapticType::Soft), stored);
+        EXPECT_EQ(Haptics::Get().Count(HapticType::Light), stored);
+        EXPECT_EQ(Haptics::Get().Count(HapticType::Rigid), stored);
+    }
 }
 
 TEST_F(GameSceneTest, SettingsOpenAndCloseWithoutTouchingTheMatch) {

@@ -5,6 +5,7 @@
 #include "platform/scene/Transform.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace dr {
@@ -265,7 +266,9 @@ bool Tween::Advance(float dt) {
     if (!m_started) StartUp();
     const float d = m_settings.duration;
     const int loops = m_settings.loops;
-    if (d <= 0) {
+    // A duration within the time tolerance (or not a number) plays as an
+    // instant one: a loop that short would never leave the catch-up below.
+    if (!(d > kTimeSlack)) {
         if (loops < 0) {
             Apply(m_loop, 1);
             if (m_settings.onUpdate) m_settings.onUpdate();
@@ -289,7 +292,9 @@ bool Tween::Advance(float dt) {
             return !m_killed;
         }
         m_loopTime = std::max(0.0f, m_loopTime - d);
-        ++m_loop;
+        // An endless loop counts on for ever; start again from the same parity
+        // rather than overflow, so a yoyo keeps its direction.
+        m_loop = m_loop < INT_MAX - 1 ? m_loop + 1 : (m_loop + 1) % 2;
     }
     Apply(m_loop, m_loopTime / d);
     if (m_settings.onUpdate) m_settings.onUpdate();

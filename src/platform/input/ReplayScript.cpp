@@ -1,5 +1,6 @@
 #include "platform/input/ReplayScript.h"
 
+#include "platform/core/JsonLimits.h"
 #include "platform/input/PointerInput.h"
 
 #include <nlohmann/json.hpp>
@@ -100,9 +101,14 @@ bool ReplayScript::Parse(const std::string& text, const std::string& sourceName,
     m_events.clear();
     m_next = 0;
     json doc;
+    if (std::string deep = CheckJsonNesting(text); !deep.empty()) {
+        error = sourceName + ": not valid JSON: " + deep;
+        return false;
+    }
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Also numbers beyond a double, which the parser reports as out of range.
         error = sourceName + ": not valid JSON: " + e.what();
         return false;
     }

@@ -139,6 +139,22 @@ void PhysicsSystem::Rebind(GameObject* object, const Rigidbody* leaving) {
     }
 }
 
+void PhysicsSystem::Teleport(GameObject* object) {
+    if (!object) return;
+    for (Entry& e : m_entries) {
+        bool inside = false;
+        for (const Transform* t = e.transform; t && !inside; t = t->GetParent()) inside = t == object->GetTransform();
+        if (!inside) continue;
+        const Vec3 s = e.transform->GetLossyScale();
+        if (s != e.scale) {
+            m_world->SetScale(e.collider->m_body, s);
+            e.scale = s;
+        }
+        m_world->Teleport(e.collider->m_body, e.transform->GetPosition(), e.transform->GetRotation());
+        e.version = e.transform->Version();
+    }
+}
+
 void PhysicsSystem::PushPoses() {
     PhysicsWorld& w = *m_world;
     for (Entry& e : m_entries) {

@@ -50,6 +50,10 @@ class PhysicsSystem {
     /// applies the Rigidbody's fields to it. `leaving` is a Rigidbody being
     /// disabled or destroyed (it still reads enabled while it goes).
     void Rebind(GameObject* object, const Rigidbody* leaving = nullptr);
+    /// Code placed `object` (and its children) where it now is: its bodies jump
+    /// there at once (PhysicsWorld::Teleport), so the placement is not swept
+    /// as a motion against triggers at the next step.
+    void Teleport(GameObject* object);
     /// Colliders with a body.
     size_t ColliderCount() const { return m_entries.size(); }
 

@@ -367,6 +367,18 @@ void PhysicsWorld::SetPose(BodyId id, const Vec3& position, const Quat& rotation
     }
 }
 
+void PhysicsWorld::Teleport(BodyId id, const Vec3& position, const Quat& rotation) {
+    SetPose(id, position, rotation);
+    Impl& w = *m_impl;
+    Impl::Slot* s = w.Find(id);
+    if (!s) return;
+    btRigidBody* b = s->body;
+    b->setInterpolationWorldTransform(b->getWorldTransform());
+    const auto slot = static_cast<uint32_t>(s - w.slots.data());
+    for (auto& sweep : w.sweeps)
+        if (sweep.slot == slot) sweep.from = b->getWorldTransform();
+}
+
 bool PhysicsWorld::GetPose(BodyId id, Vec3& position, Quat& rotation) const {
     const Impl::Slot* s = m_impl->Find(id);
     if (!s) return false;

@@ -200,6 +200,11 @@ class PhysicsWorld {
     /// kinematic bodies this is the move of the coming step (their velocity
     /// follows from it); dynamic bodies are teleported and woken.
     void SetPose(BodyId id, const Vec3& position, const Quat& rotation);
+    /// Places the body like SetPose, as a jump rather than a motion: it is not
+    /// swept from where it was against triggers, and a kinematic body gets no
+    /// velocity from the jump. Only the triggers it overlaps where it lands
+    /// are entered.
+    void Teleport(BodyId id, const Vec3& position, const Quat& rotation);
     bool GetPose(BodyId id, Vec3& position, Quat& rotation) const;
     void SetVelocity(BodyId id, const Vec3& velocity);
     Vec3 GetVelocity(BodyId id) const;

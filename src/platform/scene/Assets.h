@@ -19,6 +19,8 @@ class Assets {
     static std::shared_ptr<const Template> TryLoadTemplate(const std::string& assetPath);
     /// Loads a template from a file path (not cached).
     static std::shared_ptr<const Template> LoadTemplateFile(const std::string& file);
+    /// Loads a template from JSON text; `file` names it in the error line.
+    static std::shared_ptr<const Template> LoadTemplateText(const std::string& text, const std::string& file);
     /// Registers a template under an asset path (tests; --level-file).
     static void Override(const std::string& assetPath, std::shared_ptr<const Template> t);
     static bool Exists(const std::string& assetPath);

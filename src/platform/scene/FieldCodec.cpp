@@ -7,7 +7,9 @@
 #include "platform/scene/Template.h"
 #include "platform/scene/Transform.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace dr {
@@ -16,11 +18,18 @@ bool ReadFloat(const nlohmann::json& v, float& out, LoadContext& ctx) {
     if (!v.is_number()) return ctx.Fail("expected a number");
     double d = v.get<double>();
     if (!std::isfinite(d)) return ctx.Fail("expected a finite number");
+    if (std::abs(d) > static_cast<double>(FLT_MAX)) return ctx.Fail("number out of 32-bit float range");
     out = static_cast<float>(d);
     return true;
 }
 
 bool ReadInt(const nlohmann::json& v, int& out, LoadContext& ctx) {
+    if (v.is_number_unsigned()) {
+        if (v.get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX))
+            return ctx.Fail("integer out of 32-bit range");
+        out = static_cast<int>(v.get<unsigned long long>());
+        return true;
+    }
     if (v.is_number_integer()) {
         long long x = v.get<long long>();
         if (x < INT32_MIN || x > INT32_MAX) return ctx.Fail("integer out of 32-bit range");

@@ -69,7 +69,9 @@ template <> struct FieldCodec<bool> {
             return true;
         }
         if (v.is_number_integer()) {
-            out = v.get<int>() != 0;
+            int i = 0;
+            if (!ReadInt(v, i, ctx)) return false;
+            out = i != 0;
             return true;
         }
         return ctx.Fail("expected true or false");
@@ -142,6 +144,13 @@ template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
         }
         int i = 0;
         if (!ReadInt(v, i, ctx)) return false;
+        if constexpr (EnumNames<E>::available) {
+            // Values are numbered from 0 in the order of their names; any
+            // other number names no member and would index past tables.
+            if (i < 0 || static_cast<size_t>(i) >= EnumNames<E>::Names().size())
+                return ctx.Fail("value " + std::to_string(i) + " names no member (0-" +
+                                std::to_string(EnumNames<E>::Names().size() - 1) + ")");
+        }
         out = static_cast<E>(i);
         return true;
     }

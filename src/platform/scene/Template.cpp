@@ -1,5 +1,6 @@
 #include "platform/scene/Template.h"
 
+#include "platform/core/JsonLimits.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/Component.h"
@@ -9,6 +10,7 @@
 #include "platform/scene/Tags.h"
 #include "platform/scene/Transform.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -62,6 +64,23 @@ bool ReadVec3(const nlohmann::json& obj, const char* key, Vec3& out, std::string
     return true;
 }
 
+/// A tree handed over already parsed is measured without recursion before
+/// anything copies or walks it recursively.
+bool NestingWithinLimit(const nlohmann::json& json, const std::string& file, std::string& error) {
+    std::vector<std::pair<const nlohmann::json*, int>> stack{{&json, 1}};
+    while (!stack.empty()) {
+        auto [j, depth] = stack.back();
+        stack.pop_back();
+        if (!j->is_structured()) continue;
+        if (depth > kMaxJsonNesting) {
+            error = file + ": nested deeper than " + std::to_string(kMaxJsonNesting) + " levels";
+            return false;
+        }
+        for (const auto& child : *j) stack.emplace_back(&child, depth + 1);
+    }
+    return true;
+}
+
 } // namespace
 
 bool Template::Build(const nlohmann::json& obj, int parent, const std::string& parentPath, std::string& error) {
@@ -103,11 +122,16 @@ bool Template::Build(const nlohmann::json& obj, int parent, const std::string& p
         node.tag = obj["tag"].get<std::string>();
     }
     if (obj.contains("layer")) {
-        if (!obj["layer"].is_number_integer() || obj["layer"].get<int>() < 0 || obj["layer"].get<int>() > 31) {
+        const auto& layer = obj["layer"];
+        const bool inRange = layer.is_number_unsigned() ? layer.get<std::uint64_t>() <= 31
+                             : layer.is_number_integer()
+                                 ? layer.get<std::int64_t>() >= 0 && layer.get<std::int64_t>() <= 31
+                                 : false;
+        if (!inRange) {
             error = where + ", field \"layer\": expected a whole number 0-31";
             return false;
         }
-        node.layer = obj["layer"].get<int>();
+        node.layer = static_cast<int>(layer.get<std::int64_t>());
     }
     if (obj.contains("active")) {
         if (!obj["active"].is_boolean()) {
@@ -233,6 +257,7 @@ bool Template::Check(std::string& error) const {
 }
 
 std::shared_ptr<Template> Template::Parse(const nlohmann::json& json, const std::string& file, std::string& error) {
+    if (!NestingWithinLimit(json, file, error)) return nullptr;
     auto t = std::make_shared<Template>();
     t->m_file = file;
     t->m_json = json;
@@ -243,6 +268,7 @@ std::shared_ptr<Template> Template::Parse(const nlohmann::json& json, const std:
 
 std::shared_ptr<Template> Template::ParseScene(const nlohmann::json& json, const std::string& file,
                                                std::string& error) {
+    if (!NestingWithinLimit(json, file, error)) return nullptr;
     auto t = std::make_shared<Template>();
     t->m_file = file;
     t->m_isScene = true;
@@ -267,9 +293,15 @@ std::shared_ptr<Template> Template::ParseScene(const nlohmann::json& json, const
             std::stringstream ss;
             ss << in.rdbuf();
             nlohmann::json part;
+            const std::string text = ss.str();
+            if (std::string deep = CheckJsonNesting(text); !deep.empty()) {
+                error = incFile + ": " + deep;
+                return nullptr;
+            }
             try {
-                part = nlohmann::json::parse(ss.str());
-            } catch (const nlohmann::json::parse_error& e) {
+                part = nlohmann::json::parse(text);
+            } catch (const nlohmann::json::exception& e) {
+                // Also numbers beyond a double, which the parser reports as out of range.
                 error = incFile + ": not valid JSON (" + e.what() + ")";
                 return nullptr;
             }
@@ -354,6 +386,8 @@ AssetState& State() {
     return s;
 }
 
+bool ParseJsonText(const std::string& text, const std::string& file, nlohmann::json& out, std::string& error);
+
 bool ReadJsonFile(const std::string& file, nlohmann::json& out, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -362,9 +396,18 @@ bool ReadJsonFile(const std::string& file, nlohmann::json& out, std::string& err
     }
     std::stringstream ss;
     ss << in.rdbuf();
+    return ParseJsonText(ss.str(), file, out, error);
+}
+
+bool ParseJsonText(const std::string& text, const std::string& file, nlohmann::json& out, std::string& error) {
+    if (std::string deep = CheckJsonNesting(text); !deep.empty()) {
+        error = file + ": " + deep;
+        return false;
+    }
     try {
-        out = nlohmann::json::parse(ss.str());
-    } catch (const nlohmann::json::parse_error& e) {
+        out = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        // Also numbers beyond a double, which the parser reports as out of range.
         error = file + ": not valid JSON (" + e.what() + ")";
         return false;
     }
@@ -399,6 +442,18 @@ std::shared_ptr<const Template> Assets::LoadTemplateFile(const std::string& file
     nlohmann::json j;
     std::string error;
     if (!ReadJsonFile(file, j, error)) {
+        Log::EngineError(error);
+        return nullptr;
+    }
+    auto t = Template::Parse(j, file, error);
+    if (!t) Log::EngineError(error);
+    return t;
+}
+
+std::shared_ptr<const Template> Assets::LoadTemplateText(const std::string& text, const std::string& file) {
+    nlohmann::json j;
+    std::string error;
+    if (!ParseJsonText(text, file, j, error)) {
         Log::EngineError(error);
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <variant>
 
@@ -19,13 +20,20 @@ using Value = std::variant<int, std::string>;
 
 constexpr int kBusyTimeoutMs = 250;
 
-int WrapToInt32(sqlite3_int64 v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+/// True for a stored integer that a 32-bit value cannot hold.
+bool IntegerUnfit(sqlite3_stmt* stmt, int col) {
+    if (sqlite3_column_type(stmt, col) != SQLITE_INTEGER) return false;
+    const sqlite3_int64 v = sqlite3_column_int64(stmt, col);
+    return v < INT32_MIN || v > INT32_MAX;
+}
 
-/// The column's value as one of the two kinds, or nothing for other types.
+/// The column's value as one of the two kinds, or nothing for other types
+/// (and for integers beyond 32 bits, which IntegerUnfit tells apart).
 std::optional<Value> ColumnValue(sqlite3_stmt* stmt, int col) {
     switch (sqlite3_column_type(stmt, col)) {
     case SQLITE_INTEGER:
-        return Value{WrapToInt32(sqlite3_column_int64(stmt, col))};
+        if (IntegerUnfit(stmt, col)) return std::nullopt;
+        return Value{static_cast<int>(sqlite3_column_int64(stmt, col))};
     case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
         const int bytes = sqlite3_column_bytes(stmt, col);
@@ -91,6 +99,9 @@ struct PrefStore::Impl {
     int transactionDepth = 0;
     bool loaded = false; ///< the file's values were read in full at open
     std::map<std::string, Value> memory;
+    /// Keys whose stored integer does not fit 32 bits: they read as absent,
+    /// and writes leave them as stored, so no payout overwrites the value.
+    std::set<std::string> unfit;
 
     ~Impl() { CloseDb(); }
 
@@ -130,8 +141,73 @@ struct PrefStore::Impl {
             const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_DONE) return true;
             if (rc != SQLITE_ROW) return false;
-            if (auto v = ColumnValue(stmt, 1)) out[ColumnKey(stmt, 0)] = std::move(*v);
+            if (auto v = ColumnValue(stmt, 1))
+                out[ColumnKey(stmt, 0)] = std::move(*v);
+            else if (IntegerUnfit(stmt, 1))
+                NoteUnfit(ColumnKey(stmt, 0), sqlite3_column_int64(stmt, 1));
         }
+    }
+
+    void NoteUnfit(const std::string& key, sqlite3_int64 value) {
+        if (!unfit.insert(key).second) return;
+        Log::EngineError("Preference store " + path + ": \"" + key + "\" holds " + std::to_string(value) +
+                         ", beyond a 32-bit integer; it reads as absent and is left as stored");
+    }
+
+    /// Refuses a write to a key whose stored value is left untouched.
+    bool Writable(const std::string& key) {
+        if (!unfit.count(key)) return true;
+        Log::EngineError("Preference store " + path + ": \"" + key +
+                         "\" is not written, its stored value does not fit 32 bits");
+        return false;
+    }
+
+    /// True when the file this connection writes is no longer the one at the
+    /// store's path (deleted or replaced while the game runs): every write
+    /// would go to an unlinked file and be lost at the next launch.
+    bool FileMoved() {
+        if (!db) return false;
+        int moved = 0;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
+        return moved != 0;
+    }
+
+    /// Before a write: a store whose file has gone is created again at its
+    /// path and given every value held in memory, so nothing earned is lost.
+    void RecreateIfMoved() {
+        if (transactionDepth > 0 || !FileMoved()) return;
+        Log::EngineError("Preference store " + path +
+                         ": the file was removed or replaced while the game ran; it is written again from the "
+                         "values in memory");
+        const std::map<std::string, Value> values = memory;
+        CloseDb();
+        loaded = false;
+        const std::string failure = OpenDb();
+        if (!failure.empty()) {
+            memory = values;
+            Fail(failure);
+            return;
+        }
+        // The new file may hold what another process put there; the values of
+        // this session win, the others stay.
+        for (const auto& [key, value] : values) memory[key] = value;
+        if (!Exec("BEGIN IMMEDIATE")) {
+            Fail("cannot write the file again");
+            return;
+        }
+        for (const auto& [key, value] : values) {
+            StatementReset reset{put};
+            BindText(put, 1, key);
+            if (const int* i = std::get_if<int>(&value))
+                sqlite3_bind_int(put, 2, *i);
+            else
+                BindText(put, 2, std::get<std::string>(value));
+            if (sqlite3_step(put) != SQLITE_DONE) {
+                Fail("cannot write the file again");
+                return;
+            }
+        }
+        if (!Exec("COMMIT")) Fail("cannot write the file again");
     }
 
     /// Opens the file and loads it. Touches nothing in the file before the file
@@ -202,6 +278,8 @@ struct PrefStore::Impl {
     }
 
     void Write(const std::string& key, const Value& value) {
+        if (!Writable(key)) return;
+        RecreateIfMoved();
         memory[key] = value;
         if (!db) return;
         StatementReset reset{put};
@@ -222,6 +300,7 @@ struct PrefStore::Impl {
             BindText(get, 1, key);
             const int rc = sqlite3_step(get);
             if (rc == SQLITE_ROW) {
+                if (IntegerUnfit(get, 0)) NoteUnfit(key, sqlite3_column_int64(get, 0));
                 auto v = ColumnValue(get, 0);
                 if (v)
                     memory[key] = *v;
@@ -250,6 +329,7 @@ bool PrefStore::Open(const std::string& dataDir) {
     s.memory.clear();
     s.reported = false;
     s.loaded = false;
+    s.unfit.clear();
     s.transactionDepth = 0;
     s.path = (std::filesystem::path(dataDir) / "prefs.sqlite").string();
     if (dataDir.empty()) {
@@ -292,6 +372,8 @@ bool PrefStore::HasKey(const std::string& key) { return m_impl->Read(key).has_va
 
 void PrefStore::DeleteKey(const std::string& key) {
     Impl& s = *m_impl;
+    if (!s.Writable(key)) return;
+    s.RecreateIfMoved();
     s.memory.erase(key);
     if (!s.db) return;
     StatementReset reset{s.del};
@@ -306,6 +388,7 @@ bool PrefStore::Transaction(const std::function<void()>& writes) {
         writes();
         return s.db != nullptr;
     }
+    s.RecreateIfMoved();
     const std::map<std::string, Value> before = s.memory;
     if (s.db && !s.Exec("BEGIN IMMEDIATE")) s.Fail("cannot start a transaction");
     s.transactionDepth = 1;

@@ -17,12 +17,17 @@
 // it could not read; after the first failed write it stops touching the file
 // altogether, so the file keeps the last state that was stored in full.
 //
+// A file deleted or replaced while the game runs is noticed before the next
+// write (one error line); the store is then created again at its path from the
+// values in memory, so the next launch starts from everything stored so far.
+//
 // Types: a key holds either an integer or a text, like the two kinds of the
 // game's preference interface. Setting a key replaces its value whatever type
 // it had. Reading a key with the other getter (GetInt on a text, GetString on
 // an integer) gives the default, as if the key were absent; HasKey is true for
 // both. Integers are 32-bit; values of other types written into the file by
-// other tools read as absent.
+// other tools read as absent. A stored integer beyond 32 bits is reported in
+// one error line, reads as absent and is never overwritten by this store.
 //
 // Before Open the store is memory-only and silent (useful for tests).
 // Everything runs on the main thread.

@@ -11,6 +11,8 @@ TraceWriter::~TraceWriter() { Close(); }
 bool TraceWriter::Open(const std::string& path, std::string& error) {
     Close();
     m_file = std::fopen(path.c_str(), "wb");
+    m_path = path;
+    m_errno = 0;
     if (!m_file) {
         error = path + ": cannot write the trace: " + std::strerror(errno);
         return false;
@@ -19,8 +21,16 @@ bool TraceWriter::Open(const std::string& path, std::string& error) {
 }
 
 void TraceWriter::Close() {
-    if (m_file) std::fclose(m_file);
+    if (m_file && std::fclose(m_file) != 0 && m_errno == 0) m_errno = errno ? errno : EIO;
     m_file = nullptr;
+}
+
+bool TraceWriter::Finish(std::string& error) {
+    if (m_file && std::fflush(m_file) != 0 && m_errno == 0) m_errno = errno ? errno : EIO;
+    Close();
+    if (m_errno == 0) return true;
+    error = m_path + ": cannot write the trace: " + std::strerror(m_errno);
+    return false;
 }
 
 std::string TraceWriter::FormatLine(std::int64_t frame, double t, const nlohmann::ordered_json& fields) {
@@ -41,8 +51,9 @@ std::string TraceWriter::FormatLine(std::int64_t frame, double t, const nlohmann
 void TraceWriter::Write(std::int64_t frame, double t, const nlohmann::ordered_json& fields) {
     if (!m_file) return;
     const std::string text = FormatLine(frame, t, fields) + "\n";
-    std::fwrite(text.data(), 1, text.size(), m_file);
-    std::fflush(m_file);
+    errno = 0;
+    if ((std::fwrite(text.data(), 1, text.size(), m_file) != text.size() || std::fflush(m_file) != 0) && m_errno == 0)
+        m_errno = errno ? errno : EIO;
 }
 
 } // namespace dr

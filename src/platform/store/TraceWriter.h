@@ -24,6 +24,9 @@ class TraceWriter {
     /// Creates (truncates) the file. False with `error` set when it cannot.
     bool Open(const std::string& path, std::string& error);
     void Close();
+    /// Closes the file and tells whether every line reached it: false, with
+    /// `error` set, when a write, the flush or the close failed (full disk).
+    bool Finish(std::string& error);
     bool IsOpen() const { return m_file != nullptr; }
 
     /// Appends one line. Fields named "frame" or "t" are dropped (the line's
@@ -35,6 +38,8 @@ class TraceWriter {
 
   private:
     std::FILE* m_file = nullptr;
+    std::string m_path;
+    int m_errno = 0; ///< the first failed write's error, 0 while all went well
 };
 
 } // namespace dr

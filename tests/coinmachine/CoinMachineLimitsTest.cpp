@@ -1,0 +1,105 @@
+// The machine's limits: coins that fall below the kill height leave the game
+// (never saved, dropped at load), the table's body cap at load, and the
+// level's counters after the restart payout.
+#include "coinmachine/CoinCollector.h"
+#include "coinmachine/CoinDozerP.h"
+#include "coinmachine/CoinTableFormat.h"
+#include "coinmachine/Coinvalue.h"
+#include "course/CourseFixture.h"
+#include "match/BodyCaps.h"
+
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/SphereCollider.h"
+
+namespace dr::test {
+namespace {
+
+class CoinMachineLimitsTest : public CourseFixture {
+  protected:
+    void SetUp() override {
+        CourseFixture::SetUp();
+        Template("Test/CoinSmall", {{"name", "CoinSmall"},
+                                    {"components",
+                                     {{{"type", "FireBall"}},
+                                      {{"type", "Coinvalue"}, {"index", 0}, {"cValue", 1}},
+                                      {{"type", "Rigidbody"}, {"isKinematic", true}}}}});
+        launcher->FireCoinPrefab = TemplateRef("Test/CoinSmall");
+        GameObject* machineObject = scene.CreateObject("Machine");
+        machine = machineObject->AddComponent<CoinDozerP>();
+        machine->KillHeight = -10;
+        table = scene.CreateObject("Coins", machineObject->GetTransform())->GetTransform();
+        table->SetPosition(Vec3{0, 1, 50});
+        machine->coinParent = table;
+    }
+    GameObject* TableCoin(Vec3 local, int value = 1) {
+        GameObject* o = scene.CreateObject("Coin", table);
+        o->SetTag("Coin");
+        o->GetTransform()->SetLocalPosition(local);
+        o->AddComponent<Coinvalue>()->cValue = value;
+        o->AddComponent<SphereCollider>()->radius = 0.3f;
+        return o;
+    }
+    size_t LiveCoins() const {
+        size_t n = 0;
+        for (Transform* c : table->Children()) n += c->GetGameObject()->IsDestroyed() ? 0 : 1;
+        return n;
+    }
+    static std::string Records(const std::vector<float>& heights) {
+        std::vector<Gtransform> records;
+        for (float y : heights) {
+            Gtransform g;
+            g.position = Vec3{0, y, 0};
+            records.push_back(g);
+        }
+        return CoinTableFormat::Write(records);
+    }
+
+    CoinDozerP* machine = nullptr;
+    Transform* table = nullptr;
+};
+
+TEST_F(CoinMachineLimitsTest, CoinsBelowTheKillHeightAreDestroyedAndNeverSaved) {
+    TableCoin(Vec3{0, 0, 0});
+    Ref<GameObject> fallen = TableCoin(Vec3{0, -50, 0}); // world y -49: far under the table
+    TableCoin(Vec3{0, -10.5f, 0});                       // world y -9.5: still above it
+    EXPECT_EQ(machine->CollectTable().size(), 2u);       // before any frame
+    Frames(1);
+    EXPECT_FALSE(fallen);
+    machine->SaveData();
+    EXPECT_EQ(machine->coinPos.size(), 2u);
+}
+
+TEST_F(CoinMachineLimitsTest, AStoredCoinBelowTheKillHeightIsDroppedAtLoad) {
+    CoinDozerP::SetDozerData(Records({0.5f, -200.0f, 0.25f}));
+    errors.clear();
+    machine->LoadCoins();
+    EXPECT_EQ(LiveCoins(), 2u);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CoinMachineLimitsTest, ATableLoadsAtMostItsCap) {
+    CoinDozerP::SetDozerData(Records(std::vector<float>(BodyCaps::kCoinsOnTable + 5, 0.5f)));
+    machine->LoadCoins();
+    EXPECT_EQ(LiveCoins(), BodyCaps::kCoinsOnTable);
+}
+
+TEST_F(CoinMachineLimitsTest, AfterThePayoutTheCountersShowWhatWasPaid) {
+    GameObject* o = scene.CreateObject("Collector");
+    o->AddComponent<BoxCollider>()->SetTrigger(true);
+    auto* collector = o->AddComponent<CoinCollector>();
+    ScoreManager::SetTotalCoins(10);
+    Enter(collector, TableCoin(Vec3{0, 0, 0}, 5)->GetComponent<Coinvalue>());
+    EXPECT_EQ(wallet->DisplayCoinScreens, 5);
+    Ref<GameObject> late = TableCoin(Vec3{1, 0, 0}, 7);
+    EXPECT_EQ(machine->SaveTableAndPay(), 15);
+    EXPECT_EQ(machine->coinPos.size(), 1u); // the late coin is on the saved table
+    Enter(collector, late->GetComponent<Coinvalue>());
+    EXPECT_EQ(collector->Collectedcoins, 5);
+    EXPECT_EQ(wallet->DisplayCoinScreens, 5);
+    EXPECT_EQ(ScoreManager::TotalCoins(), 15);
+    Frames(1);
+    EXPECT_TRUE(late); // it counts when it falls in the next level
+}
+
+} // namespace
+} // namespace dr::test
