@@ -11,6 +11,8 @@
 #include "platform/scene/Template.h"
 #include "platform/scene/Transform.h"
 
+#include "platform/Engine.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -35,13 +37,10 @@ DR_COMPONENT(BenchDiscMover) {}
 
 static void BM_GameFrame(benchmark::State& state) {
     using namespace dr;
-    Time::Reset();
-    PhysicsSystem::Get().ResetWorld();
-    TweenManager::Get().Clear();
+    Engine::Reset();
     Assets::SetRoot(DR_TEST_ASSETS);
     Scene scene;
-    PhysicsSystem::Get().InstallInto(scene);
-    TweenManager::InstallInto(scene);
+    Engine::InstallInto(scene);
     auto sceneTemplate = Assets::LoadScene("Scenes/Game");
     auto coin = Assets::LoadTemplate("Prefabs/Coins/Small");
     auto disc = Assets::LoadTemplate("Prefabs/Disc");

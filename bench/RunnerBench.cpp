@@ -17,17 +17,16 @@
 #include "runner/PlayerMain.h"
 #include "runner/StackItem.h"
 
+#include "platform/Engine.h"
+
 #include <benchmark/benchmark.h>
 
 static void BM_RunnerFrame(benchmark::State& state) {
     using namespace dr;
-    Time::Reset();
-    PhysicsSystem::Get().ResetWorld();
-    TweenManager::Get().Clear();
+    Engine::Reset();
     Assets::SetRoot(DR_TEST_ASSETS);
     Scene scene;
-    PhysicsSystem::Get().InstallInto(scene);
-    TweenManager::InstallInto(scene);
+    Engine::InstallInto(scene);
     Input::Pointer().Reset();
     scene.GetHooks().input = [] { Input::Pointer().BeginFrame(); };
     auto sceneTemplate = Assets::LoadScene("Scenes/Game");

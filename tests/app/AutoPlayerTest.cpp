@@ -1,5 +1,6 @@
 // The built-in player through the headless runner, as CI plays it.
 #include "app/RunnerHarness.h"
+#include "app/ShippedLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,7 @@ using dr::test::RunResult;
 
 namespace {
 
-std::vector<int> ShippedLevels() {
-    std::vector<int> out;
-    const std::regex name("Level([0-9]+)\\.json");
-    for (const auto& e : std::filesystem::directory_iterator(std::string(DR_TEST_ASSETS) + "/LevelsPrefab")) {
-        std::smatch m;
-        const std::string file = e.path().filename().string();
-        if (std::regex_match(file, m, name)) out.push_back(std::stoi(m[1]));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
+using dr::test::ShippedLevels;
 
 std::vector<std::string> SummaryLines(const RunResult& r) {
     std::vector<std::string> out;

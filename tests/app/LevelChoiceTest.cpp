@@ -2,6 +2,7 @@
 // player wins it at its best throws and loses it at its worst, in the game
 // scene itself.
 #include "app/AutoPlayer.h"
+#include "app/ShippedLevels.h"
 #include "match/GameSceneFixture.h"
 #include "platform/ui/Button.h"
 
@@ -37,17 +38,7 @@ class LevelChoiceTest : public GameSceneTest {
     }
 };
 
-std::vector<int> ShippedLevels() {
-    std::vector<int> out;
-    const std::regex name("Level([0-9]+)\\.json");
-    for (const auto& e : std::filesystem::directory_iterator(std::string(DR_TEST_ASSETS) + "/LevelsPrefab")) {
-        std::smatch m;
-        const std::string file = e.path().filename().string();
-        if (std::regex_match(file, m, name)) out.push_back(std::stoi(m[1]));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
+using dr::test::ShippedLevels;
 
 TEST_F(LevelChoiceTest, EveryLevelIsLostByTheWorstThrows) {
     for (int n : ShippedLevels()) {
@@ -58,8 +49,6 @@ TEST_F(LevelChoiceTest, EveryLevelIsLostByTheWorstThrows) {
     }
 }
 
-TEST_F(LevelChoiceTest, AndWonByTheBestInTheSameScene) {
-    EXPECT_EQ(Play(7, false), "won");
-}
+TEST_F(LevelChoiceTest, AndWonByTheBestInTheSameScene) { EXPECT_EQ(Play(7, false), "won"); }
 
 } // namespace
