@@ -1,5 +1,7 @@
 #include "app/LevelChecker.h"
 
+#include "match/BodyCaps.h"
+
 #include "platform/anim/CatmullRomPath.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Template.h"
@@ -60,6 +62,21 @@ class Checker {
                              what);
     }
 
+    static long long Cap() { return static_cast<long long>(BodyCaps::kDiscsInFlight); }
+
+    /// A gate that adds or multiplies past the body cap makes discs that never fly.
+    void GateWithinCaps(const Object& o, const nlohmann::json& c) {
+        auto op = c.find("opertaion");
+        auto amount = c.find("Amount");
+        if (op == c.end() || amount == c.end() || !amount->is_number_integer()) return;
+        const bool grows =
+            (op->is_string() && (*op == "ADD" || *op == "MUL")) || (op->is_number_integer() && (*op == 0 || *op == 2));
+        if (grows && amount->get<long long>() > Cap())
+            Problem(o.path, "ItemPartData.Amount",
+                    std::to_string(amount->get<long long>()) + ": a volley makes at most " + std::to_string(Cap()) +
+                        " disc bodies, the rest only count");
+    }
+
     const Object* Resolve(const nlohmann::json& ref) const {
         if (!ref.is_object()) return nullptr;
         auto it = ref.find("ref");
@@ -106,6 +123,7 @@ class Checker {
                 gates.push_back(&o);
                 NeedRef(o, *c, "ItemPartData", "Mainblock", "SpinnerBlock");
                 NeedRef(o, *c, "ItemPartData", "Amounttxt", "TextLabel");
+                GateWithinCaps(o, *c);
             }
             if (const auto* c = Component(o, "SpinnerBlock")) {
                 blocks.push_back(&o);
@@ -135,6 +153,10 @@ class Checker {
 
         const Object& d = *details[0];
         const nlohmann::json& c = *Component(d, "LevelDetails");
+        if (auto n = c.find("StartingDiscCount"); n != c.end() && n->is_number_integer() && n->get<long long>() > Cap())
+            Problem(d.path, "LevelDetails.StartingDiscCount",
+                    std::to_string(n->get<long long>()) + " discs: only " + std::to_string(Cap()) +
+                        " of them become bodies (the label keeps the true number)");
         std::vector<const Object*> spots;
         auto list = c.find("playerList");
         if (list == c.end() || !list->is_array() || list->size() < 2) {

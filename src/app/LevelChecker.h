@@ -17,6 +17,8 @@
 //   exchange labels bound to text labels;
 // and for every template: gates, obstacles, final blocks, walls and spinner
 // blocks have their labels bound, and every gate names its block.
+// Counts past the body caps (a starting pile or an adding or multiplying gate
+// beyond the discs that become bodies) are reported too.
 // One line per problem: "file: object path: field: what is wrong".
 #include <iosfwd>
 #include <string>

@@ -148,6 +148,15 @@ TEST_F(LevelCheckerTest, EachBrokenRuleGivesOneLineWithFileObjectAndField) {
         {"one machine object", [](json& l) { l["components"][0]["MachineObjects"].erase(1); },
          "(root): LevelDetails.MachineObjects: needs two entries"},
         {"no level data", [](json& l) { l["components"].erase(1); }, "(root): LevelData: missing"},
+        {"a pile past the body cap", [](json& l) { l["components"][0]["StartingDiscCount"] = 100000; },
+         "(root): LevelDetails.StartingDiscCount: 100000 discs: only 500"},
+        {"a gate past the body cap",
+         [](json& l) {
+             json& gate = Child(Child(Child(l, "Course"), "BlockA"), "Gate0")["components"][0];
+             gate["opertaion"] = "MUL";
+             gate["Amount"] = 1000000;
+         },
+         "Course/BlockA/Gate0: ItemPartData.Amount: 1000000: a volley makes at most 500"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
