@@ -11,6 +11,7 @@
 // non-finite number: a coin whose placement is not finite is left out of the save.
 #include "coinmachine/Gtransform.h"
 #include "platform/core/Ref.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/scene/Component.h"
 
 #include <string>
@@ -36,8 +37,21 @@ class CoinDozerP : public Component {
     /// Detaches to the scene root; a later duplicate destroys its own object.
     void Awake() override;
     /// Restores the table (called by the level loader once the level is built).
+    /// A stored table is read at once (a text that does not read is refused
+    /// whole, as LoadCoins refuses it) and its coins are placed
+    /// kRestorePerFrame at a time, this frame and the next ones (Update), so
+    /// no frame pays for the whole table. Each coin is held asleep where it
+    /// was stored until the last one is placed; then the coins with nothing
+    /// under them wake and fall, as LoadCoins leaves them. A save before then
+    /// places the rest first, so it never stores part of the table.
     void Setup();
+    /// Restores the whole table now.
     void LoadCoins();
+    /// Places the next coins of a spread restore.
+    void Update() override;
+    /// True while a spread restore still has coins to place.
+    bool Restoring() const { return m_restoreNext < m_restoreQueue.size(); }
+    static constexpr size_t kRestorePerFrame = 80;
     /// Stores the table under "DozerData".
     void SaveData();
 
@@ -57,7 +71,20 @@ class CoinDozerP : public Component {
     std::vector<Gtransform> CollectTable() const;
 
   private:
+    /// Reads the stored text and clears the scene's coins for it; false (the
+    /// table left as it is) when there is nothing to restore or it is refused.
+    bool BeginRestore();
+    /// Places up to `count` queued coins; the last one wakes the unsupported.
+    void RestoreSome(size_t count);
+    void FinishRestore() { RestoreSome(m_restoreQueue.size()); }
+    /// Instantiates a coin for each record; with `held`, each is held asleep
+    /// and listed there.
+    void PlaceCoins(const std::vector<Gtransform>& records, std::vector<Ref<Rigidbody>>* held);
+
     int m_paidCoins = 0;
+    std::vector<Gtransform> m_restoreQueue;
+    size_t m_restoreNext = 0;
+    std::vector<Ref<Rigidbody>> m_restored;
 };
 
 } // namespace dr
