@@ -344,6 +344,29 @@ void BM_HeapTableRestoreSave(benchmark::State& state) {
     }
     state.counters["restore_ms"] = Median(restore);
     state.counters["save_ms"] = Median(save);
+    // The level start's spread restore: Setup (the text read and the first
+    // coins) and each later frame's share, timed on their own; the worst later frame.
+    double spreadWorst = 0;
+    std::vector<double> spreadTimes;
+    size_t spreadFrames = 0;
+    CoinDozerP::SetDozerData(table);
+    auto start = Clock::now();
+    machine->Setup();
+    const double setupMs = Ms(Clock::now() - start);
+    while (machine->Restoring()) {
+        start = Clock::now();
+        machine->Update();
+        spreadTimes.push_back(Ms(Clock::now() - start));
+        spreadWorst = std::max(spreadWorst, spreadTimes.back());
+        ++spreadFrames;
+    }
+    game.scene.RunFrame(kFrame);
+    // Setup's figure includes removing the table the bench restored before,
+    // which a level start does not have.
+    state.counters["spread_setup_ms"] = setupMs;
+    state.counters["spread_frame_ms_worst"] = spreadWorst;
+    state.counters["spread_last_frame_ms"] = spreadTimes.empty() ? 0 : spreadTimes.back();
+    state.counters["spread_frames"] = static_cast<double>(spreadFrames + 1);
     state.counters["parse_ms"] = Median(parse);
     state.counters["write_ms"] = Median(write);
     state.counters["table_coins"] = static_cast<double>(game.Coins());

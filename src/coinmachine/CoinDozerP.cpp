@@ -136,8 +136,9 @@ void CoinDozerP::RestoreSome(size_t count) {
     // A stored table lay still when it was saved: its coins that lie on
     // something stay asleep, and wake when the pusher or a landing coin
     // reaches them, instead of all settling again at once in the level's
-    // first frames. One stored in the air falls. Each coin is tested once
-    // every coin is in place, so a coin finds the ones restored after it.
+    // first frames. One stored in the air falls. A coin without support
+    // when placed is tested again once every coin is in place, so it finds
+    // the ones restored after it.
     for (const Ref<Rigidbody>& rb : m_restored)
         if (rb && rb->IsSleeping() && !rb->RestsOnSomething()) rb->WakeUp();
     m_restored.clear();
@@ -173,10 +174,12 @@ void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<
         if (!prefab) continue;
         record = &r;
         GameObject* coin = prefab->Instantiate(*scene, parent, prepare);
-        // Held asleep where it was stored until the whole table is in place.
+        // Held asleep where it was stored until the whole table is in place;
+        // one with nothing under it yet is listed to be tested again then
+        // (a coin placed later may carry it; support only grows meanwhile).
         if (Rigidbody* rb = held && coin ? FindComponent<Rigidbody>(*coin, rigidbodyType) : nullptr) {
             rb->Hold();
-            held->emplace_back(rb);
+            if (!rb->RestsOnSomething()) held->emplace_back(rb);
         }
     }
 }

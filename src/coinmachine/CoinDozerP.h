@@ -78,7 +78,7 @@ class CoinDozerP : public Component {
     void RestoreSome(size_t count);
     void FinishRestore() { RestoreSome(m_restoreQueue.size()); }
     /// Instantiates a coin for each record; with `held`, each is held asleep
-    /// and listed there.
+    /// and the ones with nothing under them yet are listed there.
     void PlaceCoins(const std::vector<Gtransform>& records, std::vector<Ref<Rigidbody>>* held);
 
     int m_paidCoins = 0;
