@@ -17,6 +17,7 @@
 // without that file the run grows it again, and DR_HEAP_WRITE=FILE keeps the
 // text it grew).
 #include "coinmachine/CoinDozerP.h"
+#include "coinmachine/CoinTableFormat.h"
 #include "launcher/HammerController.h"
 #include "platform/anim/TweenManager.h"
 #include "platform/core/Log.h"
@@ -320,10 +321,19 @@ void BM_HeapTableRestoreSave(benchmark::State& state) {
     }
     game.scene.RunFrame(kFrame);
     CoinDozerP* machine = CoinDozerP::Instance.Get();
-    std::vector<double> restore, save;
+    std::vector<double> restore, save, parse, write;
     for (auto _ : state) {
-        CoinDozerP::SetDozerData(table);
+        // The text's reading and writing alone, the part of each figure that
+        // does not touch the scene.
         auto start = Clock::now();
+        std::string error;
+        const auto records = CoinTableFormat::Read(table, error);
+        parse.push_back(Ms(Clock::now() - start));
+        start = Clock::now();
+        benchmark::DoNotOptimize(CoinTableFormat::Write(records ? *records : std::vector<Gtransform>{}));
+        write.push_back(Ms(Clock::now() - start));
+        CoinDozerP::SetDozerData(table);
+        start = Clock::now();
         machine->LoadCoins();
         restore.push_back(Ms(Clock::now() - start));
         game.scene.RunFrame(kFrame); // the coins' first step and the old coins' removal: not part of either figure
@@ -334,6 +344,31 @@ void BM_HeapTableRestoreSave(benchmark::State& state) {
     }
     state.counters["restore_ms"] = Median(restore);
     state.counters["save_ms"] = Median(save);
+    // The level start's spread restore: Setup (the text read and the first
+    // coins) and each later frame's share, timed on their own; the worst later frame.
+    double spreadWorst = 0;
+    std::vector<double> spreadTimes;
+    size_t spreadFrames = 0;
+    CoinDozerP::SetDozerData(table);
+    auto start = Clock::now();
+    machine->Setup();
+    const double setupMs = Ms(Clock::now() - start);
+    while (machine->Restoring()) {
+        start = Clock::now();
+        machine->Update();
+        spreadTimes.push_back(Ms(Clock::now() - start));
+        spreadWorst = std::max(spreadWorst, spreadTimes.back());
+        ++spreadFrames;
+    }
+    game.scene.RunFrame(kFrame);
+    // Setup's figure includes removing the table the bench restored before,
+    // which a level start does not have.
+    state.counters["spread_setup_ms"] = setupMs;
+    state.counters["spread_frame_ms_worst"] = spreadWorst;
+    state.counters["spread_last_frame_ms"] = spreadTimes.empty() ? 0 : spreadTimes.back();
+    state.counters["spread_frames"] = static_cast<double>(spreadFrames + 1);
+    state.counters["parse_ms"] = Median(parse);
+    state.counters["write_ms"] = Median(write);
     state.counters["table_coins"] = static_cast<double>(game.Coins());
 }
 BENCHMARK(BM_HeapTableRestoreSave)->Arg(700)->Arg(1500)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -16,9 +16,11 @@
 #include "platform/scene/Transform.h"
 #include "platform/store/Prefs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -89,39 +91,100 @@ void CoinDozerP::Awake() {
     Instance = this;
 }
 
+void CoinDozerP::Setup() {
+    if (BeginRestore())
+        RestoreSome(kRestorePerFrame);
+    else
+        LoadCoins();
+}
+
 void CoinDozerP::Update() {
+    if (Restoring()) RestoreSome(kRestorePerFrame);
     Transform* parent = coinParent.Get();
     if (!parent) return;
     for (Transform* child : parent->Children())
         if (!child->IsDestroyed() && child->GetPosition().y < KillHeight) Destroy(child->GetGameObject());
 }
 
-void CoinDozerP::Setup() { LoadCoins(); }
-
 void CoinDozerP::LoadCoins() {
-    Transform* parent = coinParent.Get();
-    if (!parent) return;
-    const std::string text = DozerData();
-    if (!text.empty()) {
-        std::string error;
-        std::optional<std::vector<Gtransform>> records = CoinTableFormat::Read(text, error);
-        if (!records) {
-            Log::EngineError("DozerData cannot be read (" + error +
-                             "); the table keeps the coins the scene placed and the stored text is left as it is");
-            return;
-        }
-        if (!CoinTemplates() || !CoinTemplates()->FireCoinPrefab) {
-            Log::EngineError(
-                "DozerData cannot be restored: no coin template; the table keeps the coins the scene placed");
-            return;
-        }
-        for (Transform* child : std::vector<Transform*>(parent->Children())) Destroy(child->GetGameObject());
-        coinPos = std::move(*records);
+    if (BeginRestore()) {
+        FinishRestore();
+        return;
     }
+    // No stored table (or one that was refused): the coins the scene lists.
+    Transform* parent = coinParent.Get();
+    if (!parent || !DozerData().empty()) return;
+    m_restoreQueue.clear();
+    m_restoreNext = 0;
+    m_placed = 0;
+    m_overCap = 0;
+    const std::vector<Gtransform> listed = coinPos;
+    PlaceCoins(listed, nullptr);
+    ReportOverCap();
+}
 
+bool CoinDozerP::BeginRestore() {
+    Transform* parent = coinParent.Get();
+    if (!parent) return false;
+    FinishRestore(); // a restore begun before ends first: its coins are then destroyed with the rest
+    const std::string text = DozerData();
+    if (text.empty()) return false;
+    std::string error;
+    std::optional<std::vector<Gtransform>> records = CoinTableFormat::Read(text, error);
+    if (!records) {
+        Log::EngineError("DozerData cannot be read (" + error +
+                         "); the table keeps the coins the scene placed and the stored text is left as it is");
+        return false;
+    }
+    if (!CoinTemplates() || !CoinTemplates()->FireCoinPrefab) {
+        Log::EngineError("DozerData cannot be restored: no coin template; the table keeps the coins the scene placed");
+        return false;
+    }
+    for (Transform* child : std::vector<Transform*>(parent->Children())) Destroy(child->GetGameObject());
+    coinPos = std::move(*records);
+    m_restoreQueue = coinPos;
+    m_restoreNext = 0;
+    m_placed = 0;
+    m_overCap = 0;
+    m_restored.clear();
+    m_restored.reserve(m_restoreQueue.size());
+    return true;
+}
+
+void CoinDozerP::RestoreSome(size_t count) {
+    if (!Restoring()) return;
+    const size_t end = std::min(m_restoreQueue.size(), m_restoreNext + count);
+    const std::vector<Gtransform> batch(m_restoreQueue.begin() + static_cast<std::ptrdiff_t>(m_restoreNext),
+                                        m_restoreQueue.begin() + static_cast<std::ptrdiff_t>(end));
+    m_restoreNext = end;
+    PlaceCoins(batch, &m_restored);
+    if (Restoring()) return;
+    // A stored table lay still when it was saved: its coins that lie on
+    // something stay asleep, and wake when the pusher or a landing coin
+    // reaches them, instead of all settling again at once in the level's
+    // first frames. One stored in the air falls. A coin without support
+    // when placed is tested again once every coin is in place, so it finds
+    // the ones restored after it.
+    for (const Ref<Rigidbody>& rb : m_restored)
+        if (rb && rb->IsSleeping() && !rb->RestsOnSomething()) rb->WakeUp();
+    m_restored.clear();
+    m_restoreQueue.clear();
+    m_restoreNext = 0;
+    ReportOverCap();
+}
+
+void CoinDozerP::ReportOverCap() {
+    if (m_overCap > 0)
+        Log::EngineError("DozerData: " + std::to_string(m_overCap) + " coin(s) beyond the table's cap of " +
+                         std::to_string(BodyCaps::kCoinsOnTable) + " left out");
+    m_overCap = 0;
+}
+
+void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<Ref<Rigidbody>>* held) {
+    Transform* parent = coinParent.Get();
     HammerController* launcher = CoinTemplates();
     Scene* scene = Scene::Current();
-    if (!launcher || !scene) return;
+    if (!parent || !launcher || !scene) return;
     const std::shared_ptr<const Template> kinds[3] = {
         launcher->FireCoinPrefab.Get(), launcher->FireCoinMediumPrefab.Get(), launcher->FireCoinLargePrefab.Get()};
     const TypeInfo* const rigidbodyType = ComponentRegistry::FindType<Rigidbody>();
@@ -140,36 +203,26 @@ void CoinDozerP::LoadCoins() {
         FireBall* projectile = FindComponent<FireBall>(coin, fireBallType);
         if (projectile) Destroy(projectile);
     };
-    // A stored table lay still when it was saved: its coins that lie on
-    // something go back asleep, and wake when the pusher or a landing coin
-    // reaches them, instead of all settling again at once in the level's
-    // first frames. One stored in the air falls. Each coin is tested once
-    // every coin is in place, so a coin finds the ones restored after it.
-    const bool stored = !text.empty();
-    std::vector<Ref<Rigidbody>> restored;
-    if (stored) restored.reserve(coinPos.size());
-    size_t placed = 0;
-    size_t overCap = 0;
-    for (const Gtransform& r : coinPos) {
+    for (const Gtransform& r : records) {
         const Template* prefab = kinds[r.coinType == 1 ? 1 : r.coinType == 2 ? 2 : 0].get();
         if (!prefab) continue;
         // A coin stored below the machine could never be reached: dropped.
         if (parent->TransformPoint(r.position).y < KillHeight) continue;
-        if (!BodyCaps::Room(placed, BodyCaps::kCoinsOnTable)) {
-            ++overCap;
+        if (!BodyCaps::Room(m_placed, BodyCaps::kCoinsOnTable)) {
+            ++m_overCap;
             continue;
         }
-        ++placed;
+        ++m_placed;
         record = &r;
         GameObject* coin = prefab->Instantiate(*scene, parent, prepare);
-        if (Rigidbody* rb = stored && coin ? FindComponent<Rigidbody>(*coin, rigidbodyType) : nullptr)
-            restored.emplace_back(rb);
+        // Held asleep where it was stored until the whole table is in place;
+        // one with nothing under it yet is listed to be tested again then
+        // (a coin placed later may carry it; support only grows meanwhile).
+        if (Rigidbody* rb = held && coin ? FindComponent<Rigidbody>(*coin, rigidbodyType) : nullptr) {
+            rb->Hold();
+            if (!rb->RestsOnSomething()) held->emplace_back(rb);
+        }
     }
-    for (const Ref<Rigidbody>& rb : restored)
-        if (rb) rb->SleepIfResting();
-    if (overCap > 0)
-        Log::EngineError("DozerData: " + std::to_string(overCap) + " coin(s) beyond the table's cap of " +
-                         std::to_string(BodyCaps::kCoinsOnTable) + " left out");
 }
 
 std::vector<Gtransform> CoinDozerP::CollectTable() const {
@@ -202,6 +255,7 @@ std::vector<Gtransform> CoinDozerP::CollectTable() const {
 
 void CoinDozerP::SaveData() {
     if (!coinParent) return;
+    FinishRestore();
     coinPos = CollectTable();
     SetDozerData(CoinTableFormat::Write(coinPos));
 }
@@ -212,6 +266,7 @@ int CoinDozerP::SaveTableAndPay() {
     const int due = static_cast<int>(static_cast<uint32_t>(collected) - static_cast<uint32_t>(m_paidCoins));
     int total = ScoreManager::TotalCoins();
     const bool live = static_cast<bool>(coinParent);
+    FinishRestore();
     if (live) coinPos = CollectTable();
     const std::string text = live ? CoinTableFormat::Write(coinPos) : std::string();
     Prefs::Transaction([&] {

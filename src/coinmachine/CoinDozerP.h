@@ -11,6 +11,7 @@
 // non-finite number: a coin whose placement is not finite is left out of the save.
 #include "coinmachine/Gtransform.h"
 #include "platform/core/Ref.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/scene/Component.h"
 
 #include <string>
@@ -40,11 +41,23 @@ class CoinDozerP : public Component {
 
     /// Detaches to the scene root; a later duplicate destroys its own object.
     void Awake() override;
-    /// Destroys the table's coins that have fallen below KillHeight.
-    void Update() override;
     /// Restores the table (called by the level loader once the level is built).
+    /// A stored table is read at once (a text that does not read is refused
+    /// whole, as LoadCoins refuses it) and its coins are placed
+    /// kRestorePerFrame at a time, this frame and the next ones (Update), so
+    /// no frame pays for the whole table. Each coin is held asleep where it
+    /// was stored until the last one is placed; then the coins with nothing
+    /// under them wake and fall, as LoadCoins leaves them. A save before then
+    /// places the rest first, so it never stores part of the table.
     void Setup();
+    /// Restores the whole table now.
     void LoadCoins();
+    /// Places the next coins of a spread restore; destroys the table's coins
+    /// that have fallen below KillHeight.
+    void Update() override;
+    /// True while a spread restore still has coins to place.
+    bool Restoring() const { return m_restoreNext < m_restoreQueue.size(); }
+    static constexpr size_t kRestorePerFrame = 80;
     /// Stores the table under "DozerData".
     void SaveData();
 
@@ -69,8 +82,25 @@ class CoinDozerP : public Component {
     std::vector<Gtransform> CollectTable() const;
 
   private:
+    /// Reads the stored text and clears the scene's coins for it; false (the
+    /// table left as it is) when there is nothing to restore or it is refused.
+    bool BeginRestore();
+    /// Places up to `count` queued coins; the last one wakes the unsupported.
+    void RestoreSome(size_t count);
+    void FinishRestore() { RestoreSome(m_restoreQueue.size()); }
+    /// Instantiates a coin for each record; with `held`, each is held asleep
+    /// and the ones with nothing under them yet are listed there.
+    void PlaceCoins(const std::vector<Gtransform>& records, std::vector<Ref<Rigidbody>>* held);
+
     int m_paidCoins = 0;
     bool m_paid = false;
+    std::vector<Gtransform> m_restoreQueue;
+    size_t m_restoreNext = 0;
+    std::vector<Ref<Rigidbody>> m_restored;
+    size_t m_placed = 0;  // coins placed by the current restore, against the table's cap
+    size_t m_overCap = 0; // coins of it left out for the cap
+    /// One error line for coins left out for the cap, if any.
+    void ReportOverCap();
 };
 
 } // namespace dr

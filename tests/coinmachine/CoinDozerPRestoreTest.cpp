@@ -3,13 +3,104 @@
 #include "coinmachine/CoinDozerP.h"
 #include "course/CourseFixture.h"
 
+#include "coinmachine/CoinTableFormat.h"
+
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
+
+#include <string>
 
 namespace dr::test {
 namespace {
 
-class CoinDozerPRestoreTest : public CourseFixture {};
+class CoinDozerPRestoreTest : public CourseFixture {
+  protected:
+    /// A machine over a 20 x 20 table, its coins under `coins`.
+    CoinDozerP* Machine(Transform*& coins) {
+        Template("Test/Coin", {{"name", "Coin"},
+                               {"scale", {1.5, 0.2, 1.5}},
+                               {"components",
+                                {{{"type", "CylinderCollider"}, {"radius", 0.5}, {"height", 0.2}},
+                                 {{"type", "Rigidbody"}, {"isKinematic", true}}}}});
+        launcher->FireCoinPrefab = TemplateRef("Test/Coin");
+        GameObject* machineObject = scene.CreateObject("Machine");
+        auto* machine = machineObject->AddComponent<CoinDozerP>();
+        coins = scene.CreateObject("Coins", machineObject->GetTransform())->GetTransform();
+        coins->SetPosition(Vec3{0, 0, 50});
+        machine->coinParent = coins;
+        GameObject* top = scene.CreateObject("Table");
+        top->GetTransform()->SetPosition(Vec3{0, -0.5f, 50});
+        top->AddComponent<BoxCollider>()->size = Vec3{20, 1, 20};
+        return machine;
+    }
+    /// `n` coins in stacks of five on the table (the top coin of each stack
+    /// stored first, so it is placed before what carries it), then one in the air.
+    static std::vector<Gtransform> Stacks(int n) {
+        std::vector<Gtransform> records;
+        for (int i = 0; i < n; ++i) {
+            Gtransform r;
+            const int stack = i / 5, level = 4 - i % 5;
+            r.position = Vec3{-9.0f + 1.6f * static_cast<float>(stack % 12), 0.02f + 0.04f * static_cast<float>(level),
+                              -9.0f + 1.6f * static_cast<float>(stack / 12)};
+            records.push_back(r);
+        }
+        Gtransform air;
+        air.position = Vec3{0, 6, 0};
+        records.push_back(air);
+        return records;
+    }
+};
+
+TEST_F(CoinDozerPRestoreTest, LevelStartPlacesTheTableOverFramesAndEndsAsAWholeRestore) {
+    Transform* coins = nullptr;
+    CoinDozerP* machine = Machine(coins);
+    const std::vector<Gtransform> stored = Stacks(300);
+    const std::string text = CoinTableFormat::Write(stored);
+    CoinDozerP::SetDozerData(text);
+    machine->Setup();
+    EXPECT_EQ(coins->ChildCount(), CoinDozerP::kRestorePerFrame);
+    EXPECT_TRUE(machine->Restoring());
+    size_t frames = 0, placed = coins->ChildCount();
+    while (machine->Restoring() && frames < 100) {
+        Frames(1);
+        ++frames;
+        EXPECT_LE(coins->ChildCount() - placed, CoinDozerP::kRestorePerFrame);
+        placed = coins->ChildCount();
+        // Until the last coin is placed, every coin placed holds still, the
+        // ones whose carriers are not placed yet too.
+        if (machine->Restoring()) {
+            for (Transform* c : coins->Children())
+                ASSERT_TRUE(c->GetGameObject()->GetComponent<Rigidbody>()->IsSleeping()) << "frame " << frames;
+        }
+    }
+    ASSERT_FALSE(machine->Restoring());
+    ASSERT_EQ(coins->ChildCount(), stored.size());
+    EXPECT_EQ(frames, (stored.size() - 1) / CoinDozerP::kRestorePerFrame);
+    // As a whole restore leaves them: the stacks asleep where stored, the coin in the air falling.
+    Frames(30);
+    for (size_t i = 0; i + 1 < stored.size(); ++i) {
+        EXPECT_EQ(coins->Children()[i]->GetLocalPosition(), stored[i].position) << "coin " << i;
+        EXPECT_TRUE(coins->Children()[i]->GetGameObject()->GetComponent<Rigidbody>()->IsSleeping());
+    }
+    EXPECT_LT(coins->Children().back()->GetLocalPosition().y, 5.0f);
+    EXPECT_EQ(CoinDozerP::DozerData(), text); // a restore writes nothing
+}
+
+TEST_F(CoinDozerPRestoreTest, ASaveDuringASpreadRestoreStoresTheWholeTable) {
+    Transform* coins = nullptr;
+    CoinDozerP* machine = Machine(coins);
+    const std::vector<Gtransform> stored = Stacks(200);
+    CoinDozerP::SetDozerData(CoinTableFormat::Write(stored));
+    machine->Setup();
+    ASSERT_TRUE(machine->Restoring());
+    machine->SaveTableAndPay();
+    EXPECT_FALSE(machine->Restoring());
+    std::string error;
+    const auto saved = CoinTableFormat::Read(CoinDozerP::DozerData(), error);
+    ASSERT_TRUE(saved) << error;
+    ASSERT_EQ(saved->size(), stored.size());
+    for (size_t i = 0; i + 1 < stored.size(); ++i) EXPECT_EQ((*saved)[i].position, stored[i].position) << "coin " << i;
+}
 
 TEST_F(CoinDozerPRestoreTest, CoinsOnTheTableRestAsleepAndACoinInTheAirFalls) {
     Template("Test/Coin", {{"name", "Coin"},

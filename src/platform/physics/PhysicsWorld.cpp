@@ -434,12 +434,10 @@ bool PhysicsWorld::IsSleeping(BodyId id) const {
     return (s->body->getUserIndex2() & kFlagFrozen) != 0 || !s->body->isActive();
 }
 
-bool PhysicsWorld::SleepIfResting(BodyId id) {
+bool PhysicsWorld::RestsOnSomething(BodyId id) const {
     Impl& w = *m_impl;
     Impl::Slot* s = w.Find(id);
-    if (!s || !Impl::IsDynamic(s->desc) || !s->inWorld || !s->body->getBroadphaseHandle() ||
-        (s->body->getUserIndex2() & kFlagFrozen))
-        return false;
+    if (!s || !s->inWorld || !s->body->getBroadphaseHandle()) return false;
     btVector3 lo, hi;
     s->body->getCollisionShape()->getAabb(s->body->getWorldTransform(), lo, hi);
     lo.setY(lo.y() - kRestingReach);
@@ -459,10 +457,29 @@ bool PhysicsWorld::SleepIfResting(BodyId id) {
     } support;
     support.body = s->body;
     w.broadphase->aabbTest(lo, hi, support);
-    if (!support.found) return false;
+    return support.found;
+}
+
+bool PhysicsWorld::SleepIfResting(BodyId id) {
+    Impl& w = *m_impl;
+    Impl::Slot* s = w.Find(id);
+    if (!s || !Impl::IsDynamic(s->desc) || !s->inWorld || !s->body->getBroadphaseHandle() ||
+        (s->body->getUserIndex2() & kFlagFrozen))
+        return false;
+    if (!RestsOnSomething(id)) return false;
     s->stillTime = -1;
     w.Freeze(*s);
     return true;
+}
+
+void PhysicsWorld::Hold(BodyId id) {
+    Impl& w = *m_impl;
+    Impl::Slot* s = w.Find(id);
+    if (!s || !Impl::IsDynamic(s->desc) || !s->inWorld || !s->body->getBroadphaseHandle() ||
+        (s->body->getUserIndex2() & kFlagFrozen))
+        return;
+    s->stillTime = -1;
+    w.Freeze(*s);
 }
 
 void PhysicsWorld::WakeUp(BodyId id) {

@@ -221,6 +221,12 @@ class PhysicsWorld {
     /// (and falls). Returns whether it sleeps.
     bool SleepIfResting(BodyId id);
     static constexpr float kRestingReach = 0.05f;
+    /// Whether the body has a collider under it by SleepIfResting's test.
+    bool RestsOnSomething(BodyId id) const;
+    /// Puts a dynamic body to sleep now, where it lies, whatever is under it
+    /// (a body placed while what carries it is still being placed); it wakes
+    /// by the usual rules or by WakeUp.
+    void Hold(BodyId id);
     void WakeUp(BodyId id);
 
     // --- world ------------------------------------------------------------

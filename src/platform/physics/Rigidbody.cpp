@@ -99,6 +99,14 @@ bool Rigidbody::SleepIfResting() {
     DR_BODY_OR_RETURN(false);
     return W().SleepIfResting(b);
 }
+bool Rigidbody::RestsOnSomething() const {
+    DR_BODY_OR_RETURN(false);
+    return W().RestsOnSomething(b);
+}
+void Rigidbody::Hold() {
+    DR_BODY_OR_RETURN();
+    W().Hold(b);
+}
 void Rigidbody::WakeUp() {
     DR_BODY_OR_RETURN();
     W().WakeUp(b);

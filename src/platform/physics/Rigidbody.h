@@ -37,6 +37,9 @@ class Rigidbody final : public Component {
     /// Asleep at once where it lies if it lies on something (see
     /// PhysicsWorld::SleepIfResting); a body in the air stays awake.
     bool SleepIfResting();
+    /// See PhysicsWorld::RestsOnSomething and PhysicsWorld::Hold.
+    bool RestsOnSomething() const;
+    void Hold();
     void WakeUp();
     /// Moves the body (and its transform) to a world position.
     void MovePosition(const Vec3& p);

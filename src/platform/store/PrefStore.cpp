@@ -129,6 +129,19 @@ struct PrefStore::Impl {
 
     bool Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+    /// True when the file's journal is the write-ahead log.
+    bool JournalIsWal() {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &q, nullptr) != SQLITE_OK) return false;
+        bool wal = false;
+        if (sqlite3_step(q) == SQLITE_ROW) {
+            const unsigned char* mode = sqlite3_column_text(q, 0);
+            wal = mode && std::string(reinterpret_cast<const char*>(mode)) == "wal";
+        }
+        sqlite3_finalize(q);
+        return wal;
+    }
+
     bool Prepare(const char* sql, sqlite3_stmt** stmt) {
         return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK;
     }
@@ -237,15 +250,20 @@ struct PrefStore::Impl {
             if (!Prepare("SELECT key, value FROM prefs", &all)) return "cannot read the store";
             loaded = true;
         }
-        // Both settings outlive a failure silently: a file system without
-        // shared memory keeps the rollback journal, which is still durable.
+        // The journal mode outlives a failure silently: a file system without
+        // shared memory keeps the rollback journal, synced in full (it needs
+        // that to stay whole). In WAL mode a commit is in the journal once it
+        // returns, which a killed process cannot take back; the disk sync is
+        // left to the checkpoints.
 #ifdef __EMSCRIPTEN__
         // One file, so that each copy to IndexedDB holds a whole committed state.
         Exec("PRAGMA journal_mode = DELETE");
+        const bool wal = false;
 #else
-        Exec("PRAGMA journal_mode = WAL");
+        const bool wal = Exec("PRAGMA journal_mode = WAL") && JournalIsWal();
 #endif
-        if (!Exec("PRAGMA synchronous = FULL")) return "cannot configure the store";
+        if (!Exec(wal ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL"))
+            return "cannot configure the store";
 
         if (!Prepare("SELECT value FROM prefs WHERE key = ?1", &get) ||
             !Prepare("INSERT INTO prefs (key, value) VALUES (?1, ?2) "

@@ -2,8 +2,12 @@
 // The persistent key/value preference store: integers and texts by key.
 //
 // Storage: one SQLite file, `prefs.sqlite`, in the data directory, WAL journal
-// with full sync, so every write outside a transaction is committed before the
-// call returns and survives the process being killed at any moment afterwards.
+// synced at checkpoints only: every write outside a transaction (and every
+// transaction, whole) is committed to the journal before the call returns and
+// survives the process being killed at any moment afterwards. A commit does not
+// wait for the disk (that wait cost the level-end frames ~2.5 ms); only a loss
+// of power or an OS crash can take back the latest commits, and then whole
+// commits only, never half of one (the table and the payment stay together).
 // Keys and values are always bound as statement parameters.
 //
 // Reads: while the store is healthy every read goes to the file (so a value is
