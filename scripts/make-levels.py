@@ -236,8 +236,8 @@ LEVELS = {
 
 if __name__ == "__main__":
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "LevelsPrefab")
-    for n, spec in LEVELS.items():
+    for n, design in LEVELS.items():
         with open(os.path.join(root, "Level%d.json" % n), "w") as f:
-            json.dump(level(n, **spec), f, indent=1)
+            json.dump(level(n, **design), f, indent=1)
             f.write("\n")
     print("wrote %d levels" % len(LEVELS))
