@@ -103,20 +103,8 @@ TEST_F(CoinDozerPRestoreTest, ASaveDuringASpreadRestoreStoresTheWholeTable) {
 }
 
 TEST_F(CoinDozerPRestoreTest, CoinsOnTheTableRestAsleepAndACoinInTheAirFalls) {
-    Template("Test/Coin", {{"name", "Coin"},
-                           {"scale", {1.5, 0.2, 1.5}},
-                           {"components",
-                            {{{"type", "CylinderCollider"}, {"radius", 0.5}, {"height", 0.2}},
-                             {{"type", "Rigidbody"}, {"isKinematic", true}}}}});
-    launcher->FireCoinPrefab = TemplateRef("Test/Coin");
-    GameObject* machineObject = scene.CreateObject("Machine");
-    auto* machine = machineObject->AddComponent<CoinDozerP>();
-    Transform* coins = scene.CreateObject("Coins", machineObject->GetTransform())->GetTransform();
-    coins->SetPosition(Vec3{0, 0, 50});
-    machine->coinParent = coins;
-    GameObject* top = scene.CreateObject("Table");
-    top->GetTransform()->SetPosition(Vec3{0, -0.5f, 50});
-    top->AddComponent<BoxCollider>()->size = Vec3{20, 1, 20};
+    Transform* coins = nullptr;
+    CoinDozerP* machine = Machine(coins);
 
     // On the table, on that coin, and high in the air.
     CoinDozerP::SetDozerData(

@@ -55,14 +55,23 @@ struct Canvas {
     }
 };
 
-void Haptic(Canvas& c, bool on) {
+/// Ink of the settings icons.
+constexpr Vec4 kIconInk{0.12f, 0.14f, 0.2f, 1};
+
+/// The white rounded face the settings icons are drawn on.
+void ButtonFace(Canvas& c) {
     const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
     c.Paint(
         [&](Vec2 p) {
             return RoundedBoxDistance(p, {w / 2, h / 2}, {w / 2 - 1, h / 2 - 1}, h * 0.25f);
         },
         {1, 1, 1, 1});
-    const Vec4 ink{0.12f, 0.14f, 0.2f, 1};
+}
+
+void Haptic(Canvas& c, bool on) {
+    const float h = static_cast<float>(c.height);
+    ButtonFace(c);
+    const Vec4 ink = kIconInk;
     const Vec2 phone{h * 0.62f, h / 2};
     // The phone: an outlined rounded body with a screen.
     c.Paint([&](Vec2 p) { return RoundedBoxDistance(p, phone, {h * 0.14f, h * 0.27f}, h * 0.05f); }, ink);
@@ -84,13 +93,9 @@ void Haptic(Canvas& c, bool on) {
 }
 
 void Speaker(Canvas& c, bool on) {
-    const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
-    c.Paint(
-        [&](Vec2 p) {
-            return RoundedBoxDistance(p, {w / 2, h / 2}, {w / 2 - 1, h / 2 - 1}, h * 0.25f);
-        },
-        {1, 1, 1, 1});
-    const Vec4 ink{0.12f, 0.14f, 0.2f, 1};
+    const float h = static_cast<float>(c.height);
+    ButtonFace(c);
+    const Vec4 ink = kIconInk;
     const Vec2 centre{h * 0.3f, h / 2};
     // The speaker: a small box and a cone opening to the right.
     c.Paint([&](Vec2 p) { return RoundedBoxDistance(p, centre, {h * 0.06f, h * 0.09f}, h * 0.02f); }, ink);
