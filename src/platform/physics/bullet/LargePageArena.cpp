@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -49,7 +50,19 @@ struct State {
     FreeBlock* freeLists[kClasses] = {};
     char* bump = nullptr; // the rest of the current small chunk
     char* bumpEnd = nullptr;
+    // Large mappings given back, kept for the next large block: their pages
+    // are already in, while a fresh mapping has every 2 MB page cleared by
+    // the system on first touch, a fraction of a millisecond each, inside
+    // the step whose array grew.
+    struct Kept {
+        char* start;
+        size_t bytes;
+    };
+    std::vector<Kept> kept;
+    size_t keptBytes = 0;
 };
+
+constexpr size_t kKeepLimit = size_t(64) << 20;
 
 State& Shared() {
     static State* state = new State; // outlives every static the engine frees at exit
@@ -79,6 +92,23 @@ void* MapAligned(size_t) { return nullptr; }
 
 void* AllocateLarge(State& s, size_t size) {
     const size_t bytes = (size + kHeader + kChunk - 1) / kChunk * kChunk;
+    {
+        // The smallest kept mapping that fits, if it is no more than twice the
+        // size; of equal ones the latest kept, whose pages were used last.
+        std::lock_guard<std::mutex> lock(s.mutex);
+        size_t best = s.kept.size();
+        for (size_t i = s.kept.size(); i-- > 0;)
+            if (s.kept[i].bytes >= bytes && s.kept[i].bytes <= 2 * bytes &&
+                (best == s.kept.size() || s.kept[i].bytes < s.kept[best].bytes))
+                best = i;
+        if (best < s.kept.size()) {
+            const State::Kept k = s.kept[best];
+            s.kept.erase(s.kept.begin() + static_cast<std::ptrdiff_t>(best));
+            s.keptBytes -= k.bytes;
+            s.mappings[reinterpret_cast<uintptr_t>(k.start)] = k.bytes;
+            return k.start + kHeader;
+        }
+    }
     void* base = MapAligned(bytes);
     if (!base) return nullptr;
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -153,6 +183,11 @@ void LargePageArena::Release(void* block) {
             return;
         }
         s.mappings.erase(it);
+        if (s.keptBytes + largeBytes <= kKeepLimit) {
+            s.kept.push_back({start, largeBytes});
+            s.keptBytes += largeBytes;
+            return;
+        }
     }
 #if DR_ARENA_MMAP
     munmap(start, largeBytes);

@@ -14,7 +14,8 @@
 //   list each. A freed block goes back to its class's list, never back to the
 //   system: the memory stays with the engine for the next bodies.
 // - Large blocks (from kLargeFrom bytes: the pools, big arrays) get a mapping
-//   of their own, given back on release.
+//   of their own. On release up to 64 MB of them are kept for the next large
+//   blocks (their pages are in already); beyond that they go back to the system.
 // - Everything in between comes from malloc.
 //
 // Install() routes all of the engine's allocations here; it may run after the

@@ -81,6 +81,35 @@ TEST(LargePageArena, FreedSmallBlocksAreReused) {
     }
 }
 
+TEST(LargePageArena, FreedLargeBlocksAreKeptForTheNextOfASize) {
+#if defined(__linux__)
+    // An array that grows again after a shrink takes a mapping whose pages are in.
+    const size_t mb = size_t(1) << 20;
+    Block a{static_cast<unsigned char*>(LargePageArena::Allocate(3 * mb)), 3 * mb};
+    ASSERT_NE(a.data, nullptr);
+    Fill(a, 1);
+    LargePageArena::Release(a.data);
+    Block again{static_cast<unsigned char*>(LargePageArena::Allocate(3 * mb)), 3 * mb};
+    EXPECT_EQ(again.data, a.data) << "a kept mapping of the size was not reused";
+    // Too small for the next block, and the two live ones never overlap.
+    Block bigger{static_cast<unsigned char*>(LargePageArena::Allocate(9 * mb)), 9 * mb};
+    ASSERT_NE(bigger.data, nullptr);
+    EXPECT_TRUE(bigger.data + bigger.size <= again.data || again.data + again.size <= bigger.data);
+    Fill(again, 2);
+    Fill(bigger, 3);
+    EXPECT_TRUE(Holds(again, 2));
+    EXPECT_TRUE(Holds(bigger, 3));
+    LargePageArena::Release(again.data);
+    LargePageArena::Release(bigger.data);
+    // A small block never takes a kept mapping.
+    void* small = LargePageArena::Allocate(64);
+    EXPECT_TRUE(small != again.data && small != bigger.data);
+    LargePageArena::Release(small);
+#else
+    GTEST_SKIP() << "no large mappings here";
+#endif
+}
+
 TEST(LargePageArena, BlocksFromMallocGoBackToFree) {
     // The engine may have allocated before the arena was installed.
     for (size_t size : {size_t(8), size_t(100), size_t(5000), size_t(1) << 22}) {
