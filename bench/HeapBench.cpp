@@ -40,6 +40,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -238,6 +239,39 @@ std::string GrowHeap(const std::string& table, size_t coins) {
     return CoinDozerP::DozerData();
 }
 
+/// A heap grown on the machine as it is now, from the scene's own starting
+/// coins: a bonus volley of 20 every half second with the pusher moving (far
+/// faster than play, which settles near 40-70 coins), until `coins` lie on
+/// the table; the stored text at that moment, as a restart would save it.
+/// The machine pays coins out over its front edge, so the table holds at most
+/// about 900 coins however fast they come.
+std::string GrowOnCurrentMachine(size_t coins) {
+    HeapGame game("");
+    if (!game.ok) return {};
+    Random::Seed(7);
+    for (int volley = 0; volley < 400 && game.Coins() < coins; ++volley) {
+        game.DropVolley(kVolley);
+        for (int i = 0; i < 30; ++i) game.scene.RunFrame(kFrame);
+    }
+    if (game.Coins() < coins) return {};
+    CoinDozerP::Instance->SaveData();
+    return CoinDozerP::DozerData();
+}
+
+/// The grown heap of `coins`, read from tests/fixtures/tables/table-grown-N.json,
+/// or grown again when the file is missing (DR_HEAP_WRITE=FILE keeps it).
+const std::string& GrownTable(int coins) {
+    static std::map<int, std::string> tables;
+    std::string& text = tables[coins];
+    if (text.empty())
+        text = ReadFile(std::string(DR_TEST_FIXTURES) + "/tables/table-grown-" + std::to_string(coins) + ".json");
+    if (text.empty()) {
+        text = GrowOnCurrentMachine(static_cast<size_t>(coins));
+        if (const char* out = std::getenv("DR_HEAP_WRITE")) std::ofstream(out, std::ios::binary) << text;
+    }
+    return text;
+}
+
 const std::string& HeapTable(int coins) {
     static std::string heap700 = ReadFile(std::string(DR_TEST_FIXTURES) + "/tables/table-heap-700.json");
     static std::string heap1500;
@@ -250,9 +284,9 @@ const std::string& HeapTable(int coins) {
     return heap1500;
 }
 
-void BM_GameFrameHeap(benchmark::State& state) {
-    const int coins = static_cast<int>(state.range(0));
-    const std::string& table = HeapTable(coins);
+/// The landing of a bonus volley on the table `table` of `coins` coins;
+/// `ms700` holds the 700-coin figure of the same family for `ratio_to_700`.
+void LandOnHeap(benchmark::State& state, int coins, const std::string& table, double& ms700) {
     if (table.empty()) {
         state.SkipWithError("the heap table could not be read or built");
         return;
@@ -299,7 +333,6 @@ void BM_GameFrameHeap(benchmark::State& state) {
     state.counters["ref_ms_median"] = Median(reference);
     state.counters["ref_ms_worst"] = reference.empty() ? 0 : *std::max_element(reference.begin(), reference.end());
     state.counters["ratio_to_reference"] = refTotal > 0 ? ourTotal / refTotal : 0;
-    static double ms700 = 0;
     if (coins == 700) ms700 = ourTotal / static_cast<double>(std::max<size_t>(1, ours.size()));
     if (coins != 700 && ms700 > 0)
         state.counters["ratio_to_700"] = ourTotal / static_cast<double>(std::max<size_t>(1, ours.size())) / ms700;
@@ -307,7 +340,23 @@ void BM_GameFrameHeap(benchmark::State& state) {
     state.counters["awake_max"] = static_cast<double>(awake);
     state.counters["ref_awake_max"] = static_cast<double>(refAwake);
 }
+void BM_GameFrameHeap(benchmark::State& state) {
+    static double ms700 = 0;
+    const int coins = static_cast<int>(state.range(0));
+    LandOnHeap(state, coins, HeapTable(coins), ms700);
+}
 BENCHMARK(BM_GameFrameHeap)->Arg(700)->Arg(1500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// The same landing on heaps grown on the machine as it is now (the stored
+/// heaps above were left by an earlier, wider machine with a shallower
+/// pusher; restored on this one, a third of their coins lie inside the pusher
+/// or beyond the side walls). 900 is about the most this table holds.
+void BM_GameFrameGrownHeap(benchmark::State& state) {
+    static double ms700 = 0;
+    const int coins = static_cast<int>(state.range(0));
+    LandOnHeap(state, coins, GrownTable(coins), ms700);
+}
+BENCHMARK(BM_GameFrameGrownHeap)->Arg(700)->Arg(900)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 /// The table's restore at level start and its save at restart, for the
 /// stored heap of N coins, each on its own: ms per call (the store is the
