@@ -29,6 +29,9 @@ constexpr btScalar kEdgeSin = btScalar(0.05);
 struct Cylinder {
     btVector3 center, axis, u, v; // u, v: across the axis
     btScalar half = 0, radius = 0;
+    // The engine's cylinder is a smaller one grown by this margin all round:
+    // flat faces and side at half / radius, rims rounded with this radius.
+    btScalar margin = 0;
 };
 
 Cylinder CylinderOf(const btCollisionObjectWrapper* w) {
@@ -42,6 +45,7 @@ Cylinder CylinderOf(const btCollisionObjectWrapper* w) {
     c.v = t.getBasis().getColumn((up + 2) % 3);
     c.half = shape->getHalfExtentsWithMargin()[up];
     c.radius = shape->getRadius();
+    c.margin = std::min({shape->getMargin(), c.half, c.radius});
     return c;
 }
 
@@ -51,6 +55,14 @@ btScalar Sign(btScalar x) { return x >= 0 ? btScalar(1) : btScalar(-1); }
 btScalar Extent(const Cylinder& c, const btVector3& n) {
     const btScalar along = c.axis.dot(n);
     return c.half * btFabs(along) + c.radius * btSqrt(std::max(btScalar(0), 1 - along * along));
+}
+
+/// Half the extent along the unit direction n of the cylinder with rounded
+/// rims the engine collides.
+btScalar RoundedExtent(const Cylinder& c, const btVector3& n) {
+    const btScalar along = c.axis.dot(n);
+    return (c.half - c.margin) * btFabs(along) +
+           (c.radius - c.margin) * btSqrt(std::max(btScalar(0), 1 - along * along)) + c.margin;
 }
 
 /// A contact between a first and a second shape: normal from the first toward
@@ -77,7 +89,9 @@ struct Contacts {
     }
 };
 
-enum class Outcome { Apart, Points, General };
+/// Points: the contacts replace the manifold's. Point: one contact, merged
+/// into the manifold as the general solver's would be.
+enum class Outcome { Apart, Points, Point, General };
 
 /// Face of `ref` (toward `inc`, along n) against the facing face of `inc`.
 /// Points on `inc`, normal n from `ref` toward `inc`.
@@ -163,6 +177,65 @@ bool ApartTilted(const Cylinder& p, const Cylinder& q, const btVector3& d, btSca
            apartAlongRaw(d - q.axis * d.dot(q.axis)) || apartAlongRaw(p.axis.cross(q.axis));
 }
 
+/// A tilted coin leaning on another's face: the lowest point of `rim`'s
+/// rounded rim toward `face` lies over the flat of that face. Then the face's
+/// normal is the contact normal and the point's height over the face the
+/// distance, exactly as the general solver finds them. Normal from `face`
+/// toward `rim`, point on `rim`; false when the pose is not of that kind.
+bool RimOnFace(const Cylinder& face, const Cylinder& rim, Contact& out) {
+    const btVector3 d = rim.center - face.center;
+    const btVector3 n = face.axis * Sign(d.dot(face.axis));
+    const btScalar along = rim.axis.dot(n);
+    btVector3 w = n - rim.axis * along;
+    const btScalar wLen = w.length();
+    if (wLen < btScalar(0.1)) return false; // nearly parallel: not a single lowest point
+    w /= wLen;
+    const btVector3 lowest = rim.center - rim.axis * ((rim.half - rim.margin) * Sign(along)) -
+                             w * (rim.radius - rim.margin) - n * rim.margin;
+    const btVector3 rel = lowest - face.center;
+    const btScalar dist = rel.dot(n) - face.half;
+    // Sunk deeper than the roundings, the shortest way out may lie along an
+    // axis not tested here.
+    if (dist < -(face.margin + rim.margin)) return false;
+    // Well inside the flat of the face: at the rounded edge, or with the face
+    // nearer than the point's depth, another direction may part them sooner.
+    const btScalar off = (rel - n * rel.dot(n)).length();
+    if (off > face.radius - face.margin - std::max(btScalar(0), -dist) - btScalar(1e-3)) return false;
+    out = {n, lowest, dist};
+    return true;
+}
+
+/// The contact of two coins tilted against each other when one leans with
+/// its rim on the other's face (the usual pose in a heap), found by the
+/// separating axes: the face's axis must part them at least as far as every
+/// other axis tested. Normal from p toward q, point on q.
+bool TiltedOnFace(const Cylinder& p, const Cylinder& q, const btVector3& d, Contact& out) {
+    Contact onQ, onP;
+    const bool qOnP = RimOnFace(p, q, onQ); // q's rim on p's face
+    const bool pOnQ = RimOnFace(q, p, onP); // p's rim on q's face
+    if (!qOnP && !pOnQ) return false;
+    auto sepAlong = [&](btVector3 n) {
+        const btScalar len2 = n.length2();
+        if (len2 < btScalar(1e-10)) return -BT_LARGE_FLOAT;
+        n /= btSqrt(len2);
+        return btFabs(d.dot(n)) - RoundedExtent(p, n) - RoundedExtent(q, n);
+    };
+    const btScalar sepP = sepAlong(p.axis), sepQ = sepAlong(q.axis);
+    const btScalar other = std::max({sepAlong(d), sepAlong(d - p.axis * d.dot(p.axis)),
+                                     sepAlong(d - q.axis * d.dot(q.axis)), sepAlong(p.axis.cross(q.axis))});
+    constexpr btScalar kTie = btScalar(1e-5);
+    if (qOnP && sepP >= sepQ - kTie && sepP >= other - kTie) {
+        out = onQ;
+        return true;
+    }
+    if (pOnQ && sepQ >= sepP - kTie && sepQ >= other - kTie) {
+        // Seen from p: normal from p toward q, the point on q's face.
+        out = {-onP.normal, onP.point - onP.normal * onP.depth, onP.depth};
+        return true;
+    }
+    return false;
+}
+
 Outcome CoinOnCoin(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, btScalar reach,
                    Contacts& out) {
     const Cylinder p = CylinderOf(w0), q = CylinderOf(w1);
@@ -172,7 +245,12 @@ Outcome CoinOnCoin(const btCollisionObjectWrapper* w0, const btCollisionObjectWr
         // but first a few separating axes rule out the pairs whose bounds
         // overlap while the coins are apart (most of them in a heap, where
         // coins lie at every angle).
-        return ApartTilted(p, q, d, reach) ? Outcome::Apart : Outcome::General;
+        if (ApartTilted(p, q, d, reach)) return Outcome::Apart;
+        Contact c;
+        if (!TiltedOnFace(p, q, d, c)) return Outcome::General;
+        if (c.depth > reach) return Outcome::Apart;
+        out.Add(c.normal, c.point, c.depth);
+        return Outcome::Point;
     }
     // Separating axis test over both axes and the direction across p's axis;
     // for parallel cylinders these are the only faces of their difference.
@@ -244,7 +322,35 @@ Outcome CoinOnBox(const btCollisionObjectWrapper* boxWrap, const btCollisionObje
         local[count++] = c.center + m * c.radius + c.axis * c.half;
         local[count++] = c.center + m * c.radius - c.axis * c.half;
     } else {
-        return Outcome::General; // leaning: a single point on the rim
+        // Leaning: the single lowest point of the rounded rim, when it lies
+        // over the flat of the face and no other axis parts them further.
+        const btScalar boxMargin = std::min({box->getMargin(), half.x(), half.y(), half.z()});
+        btVector3 w = n - c.axis * along;
+        w.normalize();
+        const btVector3 lowest = c.center - c.axis * ((c.half - c.margin) * Sign(along)) -
+                                 w * (c.radius - c.margin) - n * c.margin;
+        const btScalar dist = lowest[face] * side - half[face];
+        // Sunk deeper than the rounding, the shortest way out may lie along
+        // an axis not tested here.
+        if (dist < -(boxMargin + c.margin)) return Outcome::General;
+        const btScalar inset = boxMargin + std::max(btScalar(0), -dist) + btScalar(1e-3);
+        if (btFabs(lowest[j0]) > half[j0] - inset || btFabs(lowest[j1]) > half[j1] - inset)
+            return Outcome::General; // at the face's rounded edge or over it
+        const btVector3 core = half - btVector3(boxMargin, boxMargin, boxMargin);
+        const btScalar boxAlongAxis = core.x() * btFabs(c.axis.x()) + core.y() * btFabs(c.axis.y()) +
+                                      core.z() * btFabs(c.axis.z()) + boxMargin;
+        const btScalar sepCoinAxis = btFabs(c.center.dot(c.axis)) - c.half - boxAlongAxis;
+        btScalar sepOther = sepCoinAxis;
+        for (int k = 0; k < 3; ++k) {
+            if (k == face) continue;
+            btVector3 e(0, 0, 0);
+            e[k] = 1;
+            sepOther = std::max(sepOther, btFabs(c.center[k]) - half[k] - RoundedExtent(c, e));
+        }
+        if (sepOther > dist + btScalar(1e-5)) return Outcome::General;
+        if (dist > reach) return Outcome::Apart;
+        out.Add(basis * n, bt(lowest), dist);
+        return Outcome::Point;
     }
     for (int i = 0; i < count; ++i)
         if (btFabs(local[i][j0]) > half[j0] || btFabs(local[i][j1]) > half[j1])
@@ -339,8 +445,13 @@ void CoinContactAlgorithm::processCollision(const btCollisionObjectWrapper* body
         if (m_manifold->getNumContacts() > 0) m_manifold->clearManifold();
         return;
     }
-    if (outcome == Outcome::General) {
-        General(body0, body1)->processCollision(body0, body1, info, result);
+    if (outcome == Outcome::General || outcome == Outcome::Point) {
+        if (outcome == Outcome::General) {
+            General(body0, body1)->processCollision(body0, body1, info, result);
+        } else {
+            const Contact& c = contacts.items[0];
+            result->addContactPoint(-c.normal, c.point, c.depth);
+        }
         result->refreshContactPoints();
         // Coins tilted against each other (a heap) roll and spin on each
         // other only as far as the rest of the heap lets them: their friction

@@ -7,9 +7,13 @@
 // - coin on a box face: lying flat (four points on the rim) or standing on its
 //   rim (two points).
 // Each case fills the whole manifold in one pass, where the general convex
-// solver adds about one point per step. Every other pose (tilted coins, coins
-// over a box edge, rim on rim corners) goes to the general convex solver, which
-// shares the same manifold.
+// solver adds about one point per step.
+// - a coin leaning with its rounded rim on another coin's face or on a box
+//   face (most pairs of a heap): the one lowest point, measured directly and
+//   merged into the manifold as the general solver's point would be.
+// Every other pose (rim on rim, coins over a box edge, pairs sunk deeper than
+// their rounded edges) goes to the general convex solver, which shares the
+// same manifold.
 #include "platform/physics/bullet/BulletVersion.h"
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>

@@ -48,19 +48,20 @@ void PredictingBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3&
                                    btDispatcher* dispatcher) {
     auto* proxy = static_cast<btDbvtProxy*>(absproxy);
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (proxy->stage == STAGECOUNT || !(object->getUserIndex2() & kFlagKinematic)) {
+    if (proxy->stage == STAGECOUNT) {
         btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
         return;
     }
-    // A kinematic body in the dynamic set (the plain path moves one from the
-    // fixed set back into it).
+    // A body in the dynamic set (the plain path moves one from the fixed set
+    // back into it).
+    const btScalar ahead = (object->getUserIndex2() & kFlagKinematic) ? kStepsAhead : kDynamicStepsAhead;
     const btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
     ++m_updates_call;
     if (!proxy->leaf->volume.Contain(aabb)) {
         btDbvtVolume fat = aabb;
         fat.Expand(btVector3(kMargin, kMargin, kMargin));
         if (Intersect(proxy->leaf->volume, aabb))
-            fat.SignedExpand((aabbMin - proxy->m_aabbMin) * kStepsAhead); // moving on: reach ahead
+            fat.SignedExpand((aabbMin - proxy->m_aabbMin) * ahead); // moving on: reach ahead
         m_sets[0].update(proxy->leaf, fat);                               // else teleported
         ++m_updates_done;
         m_needcleanup = true;

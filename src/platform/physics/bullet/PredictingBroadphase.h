@@ -4,9 +4,12 @@
 // disc flying through gates, the pusher) would leave its slightly enlarged
 // tree volume nearly every step and be re-inserted into the tree each time.
 // Here its volume reaches ahead along its last motion by a few steps' worth,
-// so it is re-inserted only every few steps. Dynamic and static bodies keep
-// the plain behaviour. The volumes are only a pre-filter: the dispatcher tests
-// the exact bounds before any narrow-phase work.
+// so it is re-inserted only every few steps. A dynamic body's volume reaches
+// ahead too, by fewer steps: a heap the pusher shoves along moves every coin
+// a little each step, past the plain margin nearly every step, and each
+// re-insertion met every neighbour's pair again. Static bodies keep the plain
+// behaviour. The volumes are only a pre-filter: the dispatcher tests the exact
+// bounds before any narrow-phase work.
 //
 // New pairs are found when a volume is re-inserted, by one query of the trees
 // with that volume. A body that stays inside its volume (a coin rocking in
@@ -27,6 +30,8 @@ class PredictingBroadphase : public btDbvtBroadphase {
   public:
     /// Steps of the last motion a kinematic body's volume reaches ahead.
     static constexpr float kStepsAhead = 4;
+    /// The same for a dynamic body.
+    static constexpr float kDynamicStepsAhead = 3;
 
     explicit PredictingBroadphase(BatchPairCache* pairCache);
 

@@ -1,7 +1,9 @@
-// Coins tilted against each other: the coin contact generator hands them to
-// the general convex test unless a separating axis proves them apart. Checked
+// Coins tilted against each other: the coin contact generator measures a coin
+// leaning with its rim on another's face itself and hands other poses to the
+// general convex test, unless a separating axis proves them apart. Checked
 // against the engine's own convex algorithm on the same poses: every pair the
-// engine finds in touch keeps its contact, and pairs apart get none.
+// engine finds in touch keeps its contact at the same distance, and pairs
+// apart get none.
 #include "platform/physics/bullet/CoinContactAlgorithm.h"
 
 #include <BulletCollision/BroadphaseCollision/btDispatcher.h>
@@ -10,6 +12,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <gtest/gtest.h>
@@ -24,11 +27,13 @@ struct Probe {
     btCollisionDispatcher stockDispatcher{&configuration};
     dr::physics::CoinContactAlgorithm::CreateFunc coins{&configuration};
     btCylinderShape shape{btVector3(0.75f, 0.06f, 0.75f)};
+    btCollisionShape* shapeA = &shape;
     btCollisionObject a, b;
 
-    Probe() {
+    explicit Probe(btCollisionShape* first = nullptr) {
         dr::physics::CoinContactAlgorithm::Register(coinDispatcher, coins);
-        a.setCollisionShape(&shape);
+        if (first) shapeA = first;
+        a.setCollisionShape(shapeA);
         b.setCollisionShape(&shape);
     }
 
@@ -36,7 +41,7 @@ struct Probe {
     btScalar Deepest(btCollisionDispatcher& dispatcher, const btTransform& ta, const btTransform& tb) {
         a.setWorldTransform(ta);
         b.setWorldTransform(tb);
-        btCollisionObjectWrapper wa(nullptr, &shape, &a, ta, -1, -1);
+        btCollisionObjectWrapper wa(nullptr, shapeA, &a, ta, -1, -1);
         btCollisionObjectWrapper wb(nullptr, &shape, &b, tb, -1, -1);
         btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
         btManifoldResult result(&wa, &wb);
@@ -73,13 +78,46 @@ TEST(CoinContactTiltedTest, TiltedPairsTouchExactlyWhenTheEngineSaysTheyTouch) {
         if (stock < BT_LARGE_FLOAT) {
             ++touching;
             ASSERT_LT(ours, BT_LARGE_FLOAT) << "a touching pair lost its contact at pair " << i;
-            EXPECT_NEAR(ours, stock, 1e-4f) << "pair " << i;
+            // A coin leaning on another's face is measured exactly; the
+            // general solver stops within its own tolerance of that.
+            EXPECT_NEAR(ours, stock, 5e-4f) << "pair " << i;
         } else {
             ++apart;
             EXPECT_EQ(ours, BT_LARGE_FLOAT) << "pair " << i;
         }
     }
     // Both kinds must be well represented for the comparison to mean anything.
+    EXPECT_GT(touching, 300);
+    EXPECT_GT(apart, 300);
+}
+
+TEST(CoinContactTiltedTest, LeaningCoinsOnABoxTouchAsTheEngineSays) {
+    // A coin leaning at every angle on a box's top, over its middle and over
+    // its edges, in touch, apart, and sunk in.
+    btBoxShape box(btVector3(3.0f, 0.5f, 2.0f));
+    Probe probe(&box);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int touching = 0, apart = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const btQuaternion qb(btVector3(unit(random), unit(random), unit(random)).normalized(), 1.5f * unit(random));
+        const btTransform tb(qb, btVector3(3.6f * unit(random), 0.5f + 0.8f * unit(random) + 0.4f, 2.6f * unit(random)));
+        // Leaning against each of the box's faces: flat or on the rim
+        // against any of them are the other cases.
+        const btVector3 axis = tb.getBasis().getColumn(1).absolute();
+        if (axis[axis.maxAxis()] >= 0.98f || axis[axis.minAxis()] <= 0.05f) continue;
+        const btTransform ta(btQuaternion::getIdentity(), btVector3(0, 0, 0));
+        const btScalar stock = probe.Deepest(probe.stockDispatcher, ta, tb);
+        const btScalar ours = probe.Deepest(probe.coinDispatcher, ta, tb);
+        if (stock < BT_LARGE_FLOAT) {
+            ++touching;
+            ASSERT_LT(ours, BT_LARGE_FLOAT) << "a touching pair lost its contact at pair " << i;
+            EXPECT_NEAR(ours, stock, 5e-4f) << "pair " << i;
+        } else {
+            ++apart;
+            EXPECT_EQ(ours, BT_LARGE_FLOAT) << "pair " << i;
+        }
+    }
     EXPECT_GT(touching, 300);
     EXPECT_GT(apart, 300);
 }
