@@ -57,13 +57,31 @@ struct Probe {
         dispatcher.freeCollisionAlgorithm(algorithm);
         return deepest;
     }
+
+    int touching = 0, apart = 0;
+
+    /// Our contact against the engine's for one pose pair: a pair the engine
+    /// finds in touch keeps its contact at the same distance (a coin leaning
+    /// on a face is measured exactly; the general solver stops within its
+    /// own tolerance of that), a pair apart gets none.
+    void Compare(const btTransform& ta, const btTransform& tb, int pair) {
+        const btScalar stock = Deepest(stockDispatcher, ta, tb);
+        const btScalar ours = Deepest(coinDispatcher, ta, tb);
+        if (stock < BT_LARGE_FLOAT) {
+            ++touching;
+            ASSERT_LT(ours, BT_LARGE_FLOAT) << "a touching pair lost its contact at pair " << pair;
+            EXPECT_NEAR(ours, stock, 5e-4f) << "pair " << pair;
+        } else {
+            ++apart;
+            EXPECT_EQ(ours, BT_LARGE_FLOAT) << "pair " << pair;
+        }
+    }
 };
 
 TEST(CoinContactTiltedTest, TiltedPairsTouchExactlyWhenTheEngineSaysTheyTouch) {
     Probe probe;
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    int touching = 0, apart = 0;
     for (int i = 0; i < 4000; ++i) {
         // Two coins at random tilts (at least 12 degrees apart, so neither lies
         // parallel to the other) and random offsets around touching distance.
@@ -73,22 +91,12 @@ TEST(CoinContactTiltedTest, TiltedPairsTouchExactlyWhenTheEngineSaysTheyTouch) {
         const btVector3 offset(1.6f * unit(random), 0.6f * unit(random), 1.6f * unit(random));
         const btTransform tb(qb, offset);
         if (btFabs(ta.getBasis().getColumn(1).dot(tb.getBasis().getColumn(1))) >= 0.98f) continue;
-        const btScalar stock = probe.Deepest(probe.stockDispatcher, ta, tb);
-        const btScalar ours = probe.Deepest(probe.coinDispatcher, ta, tb);
-        if (stock < BT_LARGE_FLOAT) {
-            ++touching;
-            ASSERT_LT(ours, BT_LARGE_FLOAT) << "a touching pair lost its contact at pair " << i;
-            // A coin leaning on another's face is measured exactly; the
-            // general solver stops within its own tolerance of that.
-            EXPECT_NEAR(ours, stock, 5e-4f) << "pair " << i;
-        } else {
-            ++apart;
-            EXPECT_EQ(ours, BT_LARGE_FLOAT) << "pair " << i;
-        }
+        probe.Compare(ta, tb, i);
+        if (HasFatalFailure()) return;
     }
     // Both kinds must be well represented for the comparison to mean anything.
-    EXPECT_GT(touching, 300);
-    EXPECT_GT(apart, 300);
+    EXPECT_GT(probe.touching, 300);
+    EXPECT_GT(probe.apart, 300);
 }
 
 TEST(CoinContactTiltedTest, LeaningCoinsOnABoxTouchAsTheEngineSays) {
@@ -98,7 +106,6 @@ TEST(CoinContactTiltedTest, LeaningCoinsOnABoxTouchAsTheEngineSays) {
     Probe probe(&box);
     std::mt19937 random(11);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    int touching = 0, apart = 0;
     for (int i = 0; i < 3000; ++i) {
         const btQuaternion qb(btVector3(unit(random), unit(random), unit(random)).normalized(), 1.5f * unit(random));
         const btTransform tb(qb, btVector3(3.6f * unit(random), 0.5f + 0.8f * unit(random) + 0.4f, 2.6f * unit(random)));
@@ -106,20 +113,11 @@ TEST(CoinContactTiltedTest, LeaningCoinsOnABoxTouchAsTheEngineSays) {
         // against any of them are the other cases.
         const btVector3 axis = tb.getBasis().getColumn(1).absolute();
         if (axis[axis.maxAxis()] >= 0.98f || axis[axis.minAxis()] <= 0.05f) continue;
-        const btTransform ta(btQuaternion::getIdentity(), btVector3(0, 0, 0));
-        const btScalar stock = probe.Deepest(probe.stockDispatcher, ta, tb);
-        const btScalar ours = probe.Deepest(probe.coinDispatcher, ta, tb);
-        if (stock < BT_LARGE_FLOAT) {
-            ++touching;
-            ASSERT_LT(ours, BT_LARGE_FLOAT) << "a touching pair lost its contact at pair " << i;
-            EXPECT_NEAR(ours, stock, 5e-4f) << "pair " << i;
-        } else {
-            ++apart;
-            EXPECT_EQ(ours, BT_LARGE_FLOAT) << "pair " << i;
-        }
+        probe.Compare(btTransform::getIdentity(), tb, i);
+        if (HasFatalFailure()) return;
     }
-    EXPECT_GT(touching, 300);
-    EXPECT_GT(apart, 300);
+    EXPECT_GT(probe.touching, 300);
+    EXPECT_GT(probe.apart, 300);
 }
 
 } // namespace
