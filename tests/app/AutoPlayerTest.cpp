@@ -109,6 +109,11 @@ TEST(AutoPlayerTest, LevelsInARowCarryTheWalletAndTheTable) {
         SCOPED_TRACE(lines[i]);
         EXPECT_EQ(lines[i].rfind("level " + std::to_string(i + 1) + " ", 0), 0u);
         EXPECT_NE(lines[i].find(": won"), std::string::npos);
+        // The machine's walls hold every coin thrown onto the table: a coin
+        // that left over a side or the back went through one of them.
+        const size_t offSide = lines[i].find(" off a side or the back");
+        ASSERT_NE(offSide, std::string::npos);
+        EXPECT_EQ(std::atoi(lines[i].c_str() + lines[i].rfind(", ", offSide) + 2), 0) << "coins went through a wall";
         if (i > 0) {
             EXPECT_EQ(Field(lines[i], "| wallet "), Field(lines[i - 1], " -> ")) << "the wallet carries over";
             EXPECT_EQ(Field(lines[i], "| table "), Field(lines[i - 1].substr(lines[i - 1].find("| table ")), " -> "))

@@ -55,6 +55,23 @@ TEST(PhysicsWorldCoins, FastCoinDoesNotTunnelThroughTheTable) {
     }
 }
 
+TEST(PhysicsWorldCoins, FastCoinDoesNotPassThroughAThinPlate) {
+    // A coin thrown onto the pile meets coins as thin as itself. Falling
+    // edge-first or tilted, one step takes it further than the plate is
+    // thick though not further than its own width: it must still be swept.
+    const Quat poses[] = {math::Euler(90, 0, 0), math::Euler(60, 0, 0), math::Euler(40, 20, 0)};
+    for (const Quat& pose : poses) {
+        for (const float speed : {12.0f, 24.0f}) {
+            PhysicsWorld w;
+            w.CreateBody(Box({0, 0, 0}, {6, 0.16f, 6}));
+            const BodyId coin = w.CreateBody(Coin({0, 2, 0}, pose));
+            w.SetVelocity(coin, {0, -speed, 0});
+            for (int i = 0; i < 40; ++i) w.Step(kDt);
+            EXPECT_GT(PositionOf(w, coin).y, 0.0f) << "speed " << speed;
+        }
+    }
+}
+
 TEST(PhysicsWorldCoins, SleepingCoinWakesWhenItsSupportGoes) {
     // The coin sleeps on a sleeping crate; the crate goes away in each of the
     // ways a game can make it go. The coin must not stay hanging in the air.

@@ -4,7 +4,6 @@
 #include "platform/physics/bullet/BodyFlags.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
-#include <BulletCollision/CollisionShapes/btConvexShape.h>
 #include <BulletDynamics/ConstraintSolver/btConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btTransformUtil.h>
@@ -143,32 +142,6 @@ void TunedDynamicsWorld::saveKinematicState(btScalar timeStep) {
         body->setInterpolationAngularVelocity(angular);
         body->setInterpolationWorldTransform(to);
     }
-}
-
-void TunedDynamicsWorld::FitSweepThresholds() {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-        btRigidBody* body = m_nonStaticRigidBodies[i];
-        if (body->getCcdSweptSphereRadius() <= btScalar(0) || body->isStaticOrKinematicObject() || !body->isActive())
-            continue;
-        const btVector3& v = body->getLinearVelocity();
-        const btScalar speed2 = v.length2();
-        if (speed2 <= SIMD_EPSILON) continue; // no motion: no sweep whatever the threshold
-        const auto* shape = static_cast<const btConvexShape*>(body->getCollisionShape());
-        if (!shape->isConvex()) continue;
-        const btVector3 local = (v / btSqrt(speed2)) * body->getWorldTransform().getBasis();
-        const btScalar extent = shape->localGetSupportVertexWithoutMarginNonVirtual(local).dot(local) + shape->getMargin();
-        body->setCcdMotionThreshold(extent);
-    }
-}
-
-void TunedDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
-    FitSweepThresholds();
-    btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
-}
-
-void TunedDynamicsWorld::integrateTransforms(btScalar timeStep) {
-    FitSweepThresholds();
-    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
 }
 
 void TunedDynamicsWorld::updateAabbs() {

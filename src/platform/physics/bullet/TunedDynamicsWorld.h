@@ -12,9 +12,7 @@
 //   leaving the world;
 // - removal of many bodies in one batch: one pass over the pairs, one pass
 //   over the moving-body list, instead of several full scans per body;
-// - cheaper kinematic-velocity and bounds passes;
-// - sweeps of fast bodies only when they move further than their extent
-//   along the motion.
+// - cheaper kinematic-velocity and bounds passes.
 #include "platform/physics/bullet/BulletVersion.h"
 #include "platform/physics/bullet/ContactIslands.h"
 #include "platform/physics/bullet/LivePairs.h"
@@ -73,20 +71,8 @@ class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
     /// moving-body list only (the base walks every collision object), and
     /// without the rotation part for bodies that only translated.
     void saveKinematicState(btScalar timeStep) override;
-    /// Both sweep a fast body along its motion; each first sets the motion
-    /// a body may make unswept (see FitSweepThresholds).
-    void createPredictiveContacts(btScalar timeStep) override;
-    void integrateTransforms(btScalar timeStep) override;
 
   private:
-    /// A body is swept when one step moves it further than its own half
-    /// extent along the motion. The engine measures that against the body's
-    /// thinnest half extent in every direction, so a coin sliding flat at a
-    /// walking pace (its thin side is up) was swept twice per step; here each
-    /// swept body's threshold is its extent along its velocity, which for a
-    /// coin falling flat is its half thickness as before.
-    void FitSweepThresholds();
-
     BatchPairCache* m_pairCache;
     LivePairs m_live;
     const std::vector<btCollisionObject*>* m_triggers = nullptr;
