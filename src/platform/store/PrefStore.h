@@ -67,6 +67,8 @@ class PrefStore {
     void SetInt(const std::string& key, int value);
     std::string GetString(const std::string& key, const std::string& defaultValue = "");
     void SetString(const std::string& key, const std::string& value);
+    /// As above, taking the text over instead of copying it (for large texts).
+    void SetString(const std::string& key, std::string&& value);
     bool HasKey(const std::string& key);
     void DeleteKey(const std::string& key);
 
