@@ -103,6 +103,7 @@ struct PrefStore::Impl {
     sqlite3_stmt* all = nullptr;
     bool reported = false;
     int transactionDepth = 0;
+    bool pending = false; ///< a transaction is left open, to be committed (TransactionPending)
     bool loaded = false; ///< the file's values were read in full at open
     std::map<std::string, Value> memory;
     /// While a transaction runs: the value each key written in it had before
@@ -114,9 +115,52 @@ struct PrefStore::Impl {
     /// and writes leave them as stored, so no payout overwrites the value.
     std::set<std::string> unfit;
 
-    ~Impl() { CloseDb(); }
+    ~Impl() {
+        CommitOpen();
+        CloseDb();
+    }
+
+    /// Commits the transaction TransactionPending left open, if any.
+    bool CommitOpen() {
+        if (!pending) return db != nullptr;
+        pending = false;
+        if (db && !Exec("COMMIT")) Fail("cannot commit a transaction");
+        if (db) DataDirectory::Sync();
+        return db != nullptr;
+    }
+
+    /// Runs `writes` in one transaction, committed at once or left open.
+    bool RunTransaction(const std::function<void()>& writes, bool commit) {
+        if (transactionDepth > 0) {
+            writes();
+            return db != nullptr;
+        }
+        CommitOpen();
+        RecreateIfMoved();
+        if (db && !Exec("BEGIN IMMEDIATE")) Fail("cannot start a transaction");
+        undo.clear();
+        transactionDepth = 1;
+        try {
+            writes();
+        } catch (...) {
+            transactionDepth = 0;
+            if (db && !Exec("ROLLBACK")) Fail("cannot roll back a transaction");
+            Undo();
+            throw;
+        }
+        transactionDepth = 0;
+        undo.clear();
+        if (!commit && db) {
+            pending = true;
+            return true;
+        }
+        if (db && !Exec("COMMIT")) Fail("cannot commit a transaction");
+        if (db) DataDirectory::Sync();
+        return db != nullptr;
+    }
 
     void CloseDb() {
+        pending = false; // an open transaction is rolled back by the close
         for (sqlite3_stmt** s : {&get, &put, &del, &all}) {
             sqlite3_finalize(*s);
             *s = nullptr;
@@ -328,6 +372,7 @@ struct PrefStore::Impl {
 
     void Write(const std::string& key, Value value) {
         if (!Writable(key)) return;
+        if (transactionDepth == 0) CommitOpen();
         RecreateIfMoved();
         RememberBefore(key);
         Value& held = memory[key];
@@ -380,6 +425,7 @@ PrefStore::~PrefStore() = default;
 
 bool PrefStore::Open(const std::string& dataDir) {
     Impl& s = *m_impl;
+    s.CommitOpen();
     s.CloseDb();
     s.memory.clear();
     s.reported = false;
@@ -402,7 +448,10 @@ bool PrefStore::Open(const std::string& dataDir) {
     return false;
 }
 
-void PrefStore::Close() { m_impl->CloseDb(); }
+void PrefStore::Close() {
+    m_impl->CommitOpen();
+    m_impl->CloseDb();
+}
 
 bool PrefStore::Persistent() const { return m_impl->db != nullptr; }
 
@@ -431,6 +480,7 @@ bool PrefStore::HasKey(const std::string& key) { return m_impl->Read(key).has_va
 void PrefStore::DeleteKey(const std::string& key) {
     Impl& s = *m_impl;
     if (!s.Writable(key)) return;
+    if (s.transactionDepth == 0) s.CommitOpen();
     s.RecreateIfMoved();
     s.RememberBefore(key);
     s.memory.erase(key);
@@ -441,30 +491,11 @@ void PrefStore::DeleteKey(const std::string& key) {
     if (s.transactionDepth == 0 && s.db) DataDirectory::Sync();
 }
 
-bool PrefStore::Transaction(const std::function<void()>& writes) {
-    Impl& s = *m_impl;
-    if (s.transactionDepth > 0) {
-        writes();
-        return s.db != nullptr;
-    }
-    s.RecreateIfMoved();
-    if (s.db && !s.Exec("BEGIN IMMEDIATE")) s.Fail("cannot start a transaction");
-    s.undo.clear();
-    s.transactionDepth = 1;
-    try {
-        writes();
-    } catch (...) {
-        s.transactionDepth = 0;
-        if (s.db && !s.Exec("ROLLBACK")) s.Fail("cannot roll back a transaction");
-        s.Undo();
-        throw;
-    }
-    s.transactionDepth = 0;
-    s.undo.clear();
-    if (s.db && !s.Exec("COMMIT")) s.Fail("cannot commit a transaction");
-    if (s.db) DataDirectory::Sync();
-    return s.db != nullptr;
-}
+bool PrefStore::Transaction(const std::function<void()>& writes) { return m_impl->RunTransaction(writes, true); }
+
+bool PrefStore::TransactionPending(const std::function<void()>& writes) { return m_impl->RunTransaction(writes, false); }
+
+bool PrefStore::CommitPending() { return m_impl->CommitOpen(); }
 
 nlohmann::json PrefStore::Snapshot() {
     Impl& s = *m_impl;

@@ -80,6 +80,16 @@ class PrefStore {
     /// applied, in the file or in memory, and the exception propagates.
     /// Nested calls join the outermost transaction.
     bool Transaction(const std::function<void()>& writes);
+    /// As Transaction, but the file's transaction is left open: the writes
+    /// are made (reads see them) and committed by CommitPending(), or before
+    /// anything else by the store's next write, transaction, Open or Close,
+    /// or its destruction. A process killed before that has stored none of
+    /// them. This puts a large write and its commit (the part that writes
+    /// the journal) in two frames. Returns false when the store is degraded.
+    bool TransactionPending(const std::function<void()>& writes);
+    /// Commits what TransactionPending left open (nothing when there is
+    /// nothing); false when the store is degraded.
+    bool CommitPending();
 
     /// Every key with its value: integers as JSON numbers, texts as strings
     /// (an object, sorted by key). For the headless runner's dump.
