@@ -156,6 +156,7 @@ bool CoinDozerP::AcceptTable(std::vector<Gtransform>&& records) {
 
 void CoinDozerP::RestoreSome(size_t read, size_t place) {
     if (m_reading) {
+        const bool readBefore = !m_reading->Records().empty();
         const CoinTableFormat::Reader::Status status = m_reading->Read(read);
         if (status == CoinTableFormat::Reader::Status::Reading) return;
         std::optional<CoinTableFormat::Reader> reader = std::move(m_reading);
@@ -166,6 +167,8 @@ void CoinDozerP::RestoreSome(size_t read, size_t place) {
             return;
         }
         if (!AcceptTable(std::move(reader->Records()))) return;
+        // A text read over several frames has used this one: its coins are placed from the next.
+        if (readBefore && place != kAll) return;
     }
     if (!Restoring()) return;
     const size_t end = m_restoreNext + std::min(place, m_restoreQueue.size() - m_restoreNext);
@@ -312,6 +315,7 @@ void CoinDozerP::FinishSave() {
 std::optional<int> CoinDozerP::SaveSome(size_t count) {
     if (!m_save) return std::nullopt;
     PendingSave& save = *m_save;
+    const bool spread = count != kAll;
     if (save.table && !save.complete) {
         const size_t n = save.records.size();
         if (save.text.empty()) save.text.reserve(n * 176 + 2); // a typical record is 150 to 170 characters
@@ -319,15 +323,26 @@ std::optional<int> CoinDozerP::SaveSome(size_t count) {
         CoinTableFormat::Append(save.text, save.records, save.written, end);
         save.written = end;
         save.complete = end == n;
-        if (count != kAll) return std::nullopt; // the commit comes in a frame of its own
+        if (spread) return std::nullopt; // the store's work comes in frames of its own
     }
-    // The one transaction: the table's text and the payment, all or none.
-    int total = 0;
-    Prefs::Transaction([&] {
-        if (save.table) Prefs::Store().SetString(kDozerKey, std::move(save.text));
-        total = Plus(ScoreManager::TotalCoins(), save.due);
-        ScoreManager::SetTotalCoins(total);
-    });
+    if (!save.staged) {
+        // The one transaction: the table's text and the payment, all or none.
+        const auto writes = [&save] {
+            if (save.table) Prefs::Store().SetString(kDozerKey, std::move(save.text));
+            save.total = Plus(ScoreManager::TotalCoins(), save.due);
+            ScoreManager::SetTotalCoins(save.total);
+        };
+        if (spread) {
+            // Written now, committed (the journal written) in the next frame.
+            Prefs::Store().TransactionPending(writes);
+            save.staged = true;
+            return std::nullopt;
+        }
+        Prefs::Transaction(writes);
+    } else {
+        Prefs::Store().CommitPending();
+    }
+    const int total = save.total;
     m_save.reset();
     return total;
 }

@@ -50,8 +50,8 @@ class CoinDozerP : public Component {
     /// the next ones (Update); nothing on the table changes until all of it
     /// has read, so a text that does not read is still refused whole, as
     /// LoadCoins refuses it. Then the scene's coins are removed and the
-    /// stored ones placed kRestorePerFrame at a time, from the frame the
-    /// reading ends. Each coin is held asleep where it was stored until the
+    /// stored ones placed kRestorePerFrame at a time, from the frame after
+    /// the reading ends (the same call for a table read at once). Each coin is held asleep where it was stored until the
     /// last one is placed; then the coins with nothing under them wake and
     /// fall, as LoadCoins leaves them. A save before then reads and places
     /// the rest first, so it never stores part of the table. A table of up
@@ -83,11 +83,12 @@ class CoinDozerP : public Component {
     /// not paid. A second call pays only what was collected since the first.
     ///
     /// The table is taken as it lies in the frame of the call. A table of up
-    /// to kSavePerFrame coins is written and committed in the call; a larger
-    /// one is written kSavePerFrame records a frame (Update) and committed,
-    /// text and payment in the one transaction, in the frame after the last
-    /// record (Saving() until then): a process killed before that commit has
-    /// stored neither, one killed after it both. Anything that reads or writes
+    /// to kSavePerFrame coins is written and committed in the call. A larger
+    /// one is formatted kSavePerFrame records a frame (Update); in the frame
+    /// after the last record the text and the payment are written in one
+    /// store transaction, which the next frame commits (Saving() until then):
+    /// a process killed before that commit has stored neither, one killed
+    /// after it both. Anything that reads or writes
     /// the table first stores a payout still being written (a restore, a
     /// SaveData, another payout, FinishSave, the machine's destruction), so
     /// payouts are stored whole and in the order they were made.
@@ -132,12 +133,15 @@ class CoinDozerP : public Component {
         int due = 0;        ///< coins to pay
         std::vector<Gtransform> records;
         size_t written = 0; ///< records in `text`
-        bool complete = false;
+        bool complete = false; ///< `text` holds every record
         std::string text;
+        bool staged = false; ///< written to the store, its commit left for the next frame
+        int total = 0;       ///< the wallet total written
     };
     std::optional<PendingSave> m_save;
-    /// Writes up to `count` more records of the pending payout's text; the
-    /// call after the text is complete (or a call with kAll) commits it.
+    /// Formats up to `count` more records of the pending payout's text; the
+    /// call after the text is complete writes it to the store, the one after
+    /// that commits it (a call with kAll does all that is left at once).
     /// Returns the wallet total once committed.
     std::optional<int> SaveSome(size_t count);
     std::optional<CoinTableFormat::Reader> m_reading;
