@@ -4,7 +4,9 @@
 // Storage: one SQLite file, `prefs.sqlite`, in the data directory, WAL journal
 // synced at checkpoints only: every write outside a transaction (and every
 // transaction, whole) is committed to the journal before the call returns and
-// survives the process being killed at any moment afterwards. A commit does not
+// survives the process being killed at any moment afterwards; a transaction
+// left pending (TransactionPending) is committed, whole, by CommitPending or
+// before the store's next write. A commit does not
 // wait for the disk (that wait cost the level-end frames ~2.5 ms); only a loss
 // of power or an OS crash can take back the latest commits, and then whole
 // commits only, never half of one (the table and the payment stay together).
