@@ -401,7 +401,9 @@ void BM_HeapTableRestoreSave(benchmark::State& state) {
             ++saveFrames;
         }
         saveWorst.push_back(worst);
-        // The parts, each on its own, on the store as the save left it.
+        // The parts, each on its own, on the store as the save left it and
+        // the table moved on (so the text written differs from the stored one).
+        for (int i = 0; i < 10; ++i) game.scene.RunFrame(kFrame);
         start = Clock::now();
         const std::string stored = CoinDozerP::DozerData();
         readText.push_back(Ms(Clock::now() - start));

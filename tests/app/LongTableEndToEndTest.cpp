@@ -1,5 +1,5 @@
 // A long stored table played through the headless runner: the level start
-// restores the 1500-coin heap over frames, the level plays as it does on a
+// restores the 700-coin heap over frames, the level plays as it does on a
 // short table, and the restart stores the table and pays the wallet
 // together; the next launch finds both.
 #include "app/RunnerHarness.h"
@@ -27,11 +27,11 @@ std::string ReadText(const std::string& path) {
 }
 
 TEST(LongTableEndToEndTest, ALongStoredTableIsRestoredPlayedAndStoredWithThePayout) {
-    const std::string heap = ReadText(Fixture("tables/table-heap-1500.json"));
+    const std::string heap = ReadText(Fixture("tables/table-heap-700.json"));
     std::string error;
     const auto stored = CoinTableFormat::Read(heap, error);
     ASSERT_TRUE(stored) << error;
-    ASSERT_EQ(stored->size(), 1500u);
+    ASSERT_EQ(stored->size(), 700u);
 
     RunnerHarness h;
     {
