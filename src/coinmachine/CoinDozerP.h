@@ -68,7 +68,7 @@ class CoinDozerP : public Component {
     /// True while a spread restore still has text to read or coins to place.
     bool Restoring() const { return m_reading || m_restoreNext < m_restoreQueue.size(); }
     static constexpr size_t kReadPerFrame = 500;
-    static constexpr size_t kRestorePerFrame = 80;
+    static constexpr size_t kRestorePerFrame = 64;
     /// Stores the table under "DozerData".
     void SaveData();
 
