@@ -313,8 +313,8 @@ Sequence UiManager::CoinAnim() {
     UpdateCointxtHeader(header);
     if (Animator* a = coinAnimtor.Get()) a->SetTrigger("Enable");
     co_await Wait(textUpdateAnimationDelay);
-    // A large table is written over a few frames: the total shows once stored, before the reload.
-    while (CoinDozerP::Instance && CoinDozerP::Instance->Saving()) co_await NextFrame();
+    // A large table is written over a few frames, long done by now; the total shows once stored.
+    if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) dozer->FinishSave();
     UpdateCointxtHeader(paidTotal);
     co_await Wait(RestartSceneDelay);
     if (Scene* scene = GetGameObject()->GetScene()) scene->RequestReload();
