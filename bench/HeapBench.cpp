@@ -18,6 +18,7 @@
 // text it grew).
 #include "coinmachine/CoinDozerP.h"
 #include "coinmachine/CoinTableFormat.h"
+#include "coinmachine/ScoreManager.h"
 #include "launcher/HammerController.h"
 #include "platform/anim/TweenManager.h"
 #include "platform/core/Log.h"
@@ -39,12 +40,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -358,67 +362,133 @@ void BM_GameFrameGrownHeap(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrameGrownHeap)->Arg(700)->Arg(900)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+/// A data folder of its own for the game's store, removed afterwards.
+struct StoreFolder {
+    std::filesystem::path path;
+    StoreFolder() {
+        static int serial = 0;
+        path = std::filesystem::temp_directory_path() /
+               ("dr-heap-store-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        std::filesystem::create_directories(path);
+    }
+    ~StoreFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    StoreFolder(const StoreFolder&) = delete;
+    StoreFolder& operator=(const StoreFolder&) = delete;
+};
+
+double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
 /// The table's restore at level start and its save at restart, for the
-/// stored heap of N coins, each on its own: ms per call (the store is the
-/// in-memory one, so the figure is the table's own work, no disk).
+/// stored heap of N coins, in the game's own store (the SQLite file in a
+/// fresh data folder), each frame's share timed on its own.
+///
+/// Restore: a level start. The scene is built with no stored table, so its
+/// first frame leaves the scene's own coins on the table; then the heap is
+/// stored and Setup runs as the level loader calls it (the text read from the
+/// store and parsed, the scene's coins removed, the first coins placed),
+/// followed by the machine's frames until the last coin is placed.
+/// `restore_first_frame_ms` is Setup, `restore_frame_ms_worst` the worst
+/// frame of the restore, Setup included.
+///
+/// Save: the restart payout on the settled table, from the call
+/// (`save_first_frame_ms`) through the machine's frames until the store
+/// commits; `save_frame_ms_worst` is the worst of them. Then the parts, each
+/// on its own on the same table and store: `read_ms` (the stored text read
+/// back), `parse_ms` (the text parsed), `collect_ms` (the coins' poses
+/// gathered into records), `write_ms` (the text formatted) and `commit_ms`
+/// (the text and the wallet written in one store transaction).
+/// The figure per iteration is its worst restore frame plus its worst save frame.
 void BM_HeapTableRestoreSave(benchmark::State& state) {
     const std::string& table = HeapTable(static_cast<int>(state.range(0)));
-    HeapGame game(table);
-    if (table.empty() || !game.ok) {
-        state.SkipWithError("the heap table or the game scene could not be loaded");
+    if (table.empty()) {
+        state.SkipWithError("the heap table could not be read or built");
         return;
     }
-    game.scene.RunFrame(kFrame);
-    CoinDozerP* machine = CoinDozerP::Instance.Get();
-    std::vector<double> restore, save, parse, write;
+    std::vector<double> setup, restoreWorst, saveFirst, saveWorst, readText, parse, collect, write, commit;
+    size_t restoreFrames = 0, saveFrames = 0, tableCoins = 0;
     for (auto _ : state) {
-        // The text's reading and writing alone, the part of each figure that
-        // does not touch the scene.
-        auto start = Clock::now();
-        std::string error;
-        const auto records = CoinTableFormat::Read(table, error);
-        parse.push_back(Ms(Clock::now() - start));
-        start = Clock::now();
-        benchmark::DoNotOptimize(CoinTableFormat::Write(records ? *records : std::vector<Gtransform>{}));
-        write.push_back(Ms(Clock::now() - start));
+        StoreFolder folder;
+        HeapGame game("");
+        if (!game.ok) {
+            state.SkipWithError("the game scene could not be loaded");
+            return;
+        }
+        game.scene.RunFrame(kFrame); // the level start with nothing stored: the scene's own coins stay
+        if (!Prefs::Store().Open(folder.path.string())) {
+            state.SkipWithError("the store could not be opened");
+            return;
+        }
         CoinDozerP::SetDozerData(table);
-        start = Clock::now();
-        machine->LoadCoins();
-        restore.push_back(Ms(Clock::now() - start));
-        game.scene.RunFrame(kFrame); // the coins' first step and the old coins' removal: not part of either figure
+        CoinDozerP* machine = CoinDozerP::Instance.Get();
+
+        auto start = Clock::now();
+        machine->Setup();
+        setup.push_back(Ms(Clock::now() - start));
+        double worst = setup.back();
+        restoreFrames = 1;
+        while (machine->Restoring()) {
+            start = Clock::now();
+            machine->Update();
+            worst = std::max(worst, Ms(Clock::now() - start));
+            ++restoreFrames;
+        }
+        restoreWorst.push_back(worst);
+        for (int i = 0; i < 30; ++i) game.scene.RunFrame(kFrame);
+
         start = Clock::now();
         machine->SaveTableAndPay();
-        save.push_back(Ms(Clock::now() - start));
-        state.SetIterationTime((restore.back() + save.back()) / 1000.0);
-    }
-    state.counters["restore_ms"] = Median(restore);
-    state.counters["save_ms"] = Median(save);
-    // The level start's spread restore: Setup (the text read and the first
-    // coins) and each later frame's share, timed on their own; the worst later frame.
-    double spreadWorst = 0;
-    std::vector<double> spreadTimes;
-    size_t spreadFrames = 0;
-    CoinDozerP::SetDozerData(table);
-    auto start = Clock::now();
-    machine->Setup();
-    const double setupMs = Ms(Clock::now() - start);
-    while (machine->Restoring()) {
+        saveFirst.push_back(Ms(Clock::now() - start));
+        worst = saveFirst.back();
+        saveFrames = 1;
+        while (machine->Saving()) {
+            start = Clock::now();
+            machine->Update();
+            worst = std::max(worst, Ms(Clock::now() - start));
+            ++saveFrames;
+        }
+        saveWorst.push_back(worst);
+        // The parts, each on its own, on the store as the save left it and
+        // the table moved on (so the text written differs from the stored one).
+        for (int i = 0; i < 10; ++i) game.scene.RunFrame(kFrame);
         start = Clock::now();
-        machine->Update();
-        spreadTimes.push_back(Ms(Clock::now() - start));
-        spreadWorst = std::max(spreadWorst, spreadTimes.back());
-        ++spreadFrames;
+        const std::string stored = CoinDozerP::DozerData();
+        readText.push_back(Ms(Clock::now() - start));
+        std::string error;
+        start = Clock::now();
+        benchmark::DoNotOptimize(CoinTableFormat::Read(stored, error));
+        parse.push_back(Ms(Clock::now() - start));
+        start = Clock::now();
+        const std::vector<Gtransform> records = machine->CollectTable();
+        collect.push_back(Ms(Clock::now() - start));
+        start = Clock::now();
+        const std::string text = CoinTableFormat::Write(records);
+        write.push_back(Ms(Clock::now() - start));
+        std::string moved = text;
+        start = Clock::now();
+        Prefs::Transaction([&] {
+            Prefs::Store().SetString("DozerData", std::move(moved));
+            ScoreManager::SetTotalCoins(ScoreManager::TotalCoins());
+        });
+        commit.push_back(Ms(Clock::now() - start));
+
+        tableCoins = game.Coins();
+        state.SetIterationTime((restoreWorst.back() + saveWorst.back()) / 1000.0);
     }
-    game.scene.RunFrame(kFrame);
-    // Setup's figure includes removing the table the bench restored before,
-    // which a level start does not have.
-    state.counters["spread_setup_ms"] = setupMs;
-    state.counters["spread_frame_ms_worst"] = spreadWorst;
-    state.counters["spread_last_frame_ms"] = spreadTimes.empty() ? 0 : spreadTimes.back();
-    state.counters["spread_frames"] = static_cast<double>(spreadFrames + 1);
+    state.counters["restore_first_frame_ms"] = Median(setup);
+    state.counters["restore_frame_ms_worst"] = Worst(restoreWorst);
+    state.counters["restore_frames"] = static_cast<double>(restoreFrames);
+    state.counters["save_first_frame_ms"] = Median(saveFirst);
+    state.counters["save_frame_ms_worst"] = Worst(saveWorst);
+    state.counters["save_frames"] = static_cast<double>(saveFrames);
+    state.counters["read_ms"] = Median(readText);
     state.counters["parse_ms"] = Median(parse);
+    state.counters["collect_ms"] = Median(collect);
     state.counters["write_ms"] = Median(write);
-    state.counters["table_coins"] = static_cast<double>(game.Coins());
+    state.counters["commit_ms"] = Median(commit);
+    state.counters["table_coins"] = static_cast<double>(tableCoins);
 }
 BENCHMARK(BM_HeapTableRestoreSave)->Arg(700)->Arg(1500)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

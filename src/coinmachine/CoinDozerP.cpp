@@ -93,18 +93,21 @@ void CoinDozerP::Awake() {
 
 void CoinDozerP::Setup() {
     if (BeginRestore())
-        RestoreSome(kRestorePerFrame);
+        RestoreSome(kReadPerFrame, kRestorePerFrame);
     else
         LoadCoins();
 }
 
 void CoinDozerP::Update() {
-    if (Restoring()) RestoreSome(kRestorePerFrame);
+    if (Restoring()) RestoreSome(kReadPerFrame, kRestorePerFrame);
+    if (Saving()) SaveSome(kSavePerFrame);
     Transform* parent = coinParent.Get();
     if (!parent) return;
     for (Transform* child : parent->Children())
         if (!child->IsDestroyed() && child->GetPosition().y < KillHeight) Destroy(child->GetGameObject());
 }
+
+void CoinDozerP::OnDestroy() { FinishSave(); }
 
 void CoinDozerP::LoadCoins() {
     if (BeginRestore()) {
@@ -124,24 +127,24 @@ void CoinDozerP::LoadCoins() {
 }
 
 bool CoinDozerP::BeginRestore() {
+    if (!coinParent) return false;
+    FinishRestore(); // a restore begun before ends first: its coins are then destroyed with the rest
+    FinishSave();    // and a payout still being written is stored: the restore reads what it stored
+    std::string text = DozerData();
+    if (text.empty()) return false;
+    m_reading.emplace(std::move(text));
+    return true;
+}
+
+bool CoinDozerP::AcceptTable(std::vector<Gtransform>&& records) {
     Transform* parent = coinParent.Get();
     if (!parent) return false;
-    FinishRestore(); // a restore begun before ends first: its coins are then destroyed with the rest
-    const std::string text = DozerData();
-    if (text.empty()) return false;
-    std::string error;
-    std::optional<std::vector<Gtransform>> records = CoinTableFormat::Read(text, error);
-    if (!records) {
-        Log::EngineError("DozerData cannot be read (" + error +
-                         "); the table keeps the coins the scene placed and the stored text is left as it is");
-        return false;
-    }
     if (!CoinTemplates() || !CoinTemplates()->FireCoinPrefab) {
         Log::EngineError("DozerData cannot be restored: no coin template; the table keeps the coins the scene placed");
         return false;
     }
     for (Transform* child : std::vector<Transform*>(parent->Children())) Destroy(child->GetGameObject());
-    coinPos = std::move(*records);
+    coinPos = std::move(records);
     m_restoreQueue = coinPos;
     m_restoreNext = 0;
     m_placed = 0;
@@ -151,9 +154,24 @@ bool CoinDozerP::BeginRestore() {
     return true;
 }
 
-void CoinDozerP::RestoreSome(size_t count) {
+void CoinDozerP::RestoreSome(size_t read, size_t place) {
+    if (m_reading) {
+        const bool readBefore = !m_reading->Records().empty();
+        const CoinTableFormat::Reader::Status status = m_reading->Read(read);
+        if (status == CoinTableFormat::Reader::Status::Reading) return;
+        std::optional<CoinTableFormat::Reader> reader = std::move(m_reading);
+        m_reading.reset();
+        if (status == CoinTableFormat::Reader::Status::Refused) {
+            Log::EngineError("DozerData cannot be read (" + reader->Error() +
+                             "); the table keeps the coins the scene placed and the stored text is left as it is");
+            return;
+        }
+        if (!AcceptTable(std::move(reader->Records()))) return;
+        // A text read over several frames has used this one: its coins are placed from the next.
+        if (readBefore && place != kAll) return;
+    }
     if (!Restoring()) return;
-    const size_t end = std::min(m_restoreQueue.size(), m_restoreNext + count);
+    const size_t end = m_restoreNext + std::min(place, m_restoreQueue.size() - m_restoreNext);
     const std::vector<Gtransform> batch(m_restoreQueue.begin() + static_cast<std::ptrdiff_t>(m_restoreNext),
                                         m_restoreQueue.begin() + static_cast<std::ptrdiff_t>(end));
     m_restoreNext = end;
@@ -256,26 +274,76 @@ std::vector<Gtransform> CoinDozerP::CollectTable() const {
 void CoinDozerP::SaveData() {
     if (!coinParent) return;
     FinishRestore();
+    FinishSave(); // an earlier payout is stored before this later table
     coinPos = CollectTable();
     SetDozerData(CoinTableFormat::Write(coinPos));
 }
 
+namespace {
+int Plus(int total, int due) {
+    return static_cast<int>(static_cast<uint32_t>(total) + static_cast<uint32_t>(due));
+}
+} // namespace
+
 int CoinDozerP::SaveTableAndPay() {
+    FinishSave(); // a payout still being written is stored first, whole and in order
     ScoreManager* wallet = ScoreManager::Instance.Get();
     const int collected = wallet ? wallet->DisplayCoinScreens : 0;
     const int due = static_cast<int>(static_cast<uint32_t>(collected) - static_cast<uint32_t>(m_paidCoins));
-    int total = ScoreManager::TotalCoins();
-    const bool live = static_cast<bool>(coinParent);
+    PendingSave save;
+    save.table = static_cast<bool>(coinParent);
+    save.due = due;
     FinishRestore();
-    if (live) coinPos = CollectTable();
-    const std::string text = live ? CoinTableFormat::Write(coinPos) : std::string();
-    Prefs::Transaction([&] {
-        if (live) SetDozerData(text);
-        total = static_cast<int>(static_cast<uint32_t>(ScoreManager::TotalCoins()) + static_cast<uint32_t>(due));
-        ScoreManager::SetTotalCoins(total);
-    });
+    if (save.table) {
+        // The table as it lies now; its text is written from this copy.
+        coinPos = CollectTable();
+        save.records = coinPos;
+    }
     m_paidCoins = collected;
     m_paid = true;
+    const bool small = save.records.size() <= kSavePerFrame;
+    m_save = std::move(save);
+    if (small) return *SaveSome(kAll);
+    // What the commit will store, unless the wallet is written meanwhile.
+    return Plus(ScoreManager::TotalCoins(), due);
+}
+
+void CoinDozerP::FinishSave() {
+    if (Saving()) SaveSome(kAll);
+}
+
+std::optional<int> CoinDozerP::SaveSome(size_t count) {
+    if (!m_save) return std::nullopt;
+    PendingSave& save = *m_save;
+    const bool spread = count != kAll;
+    if (save.table && !save.complete) {
+        const size_t n = save.records.size();
+        if (save.text.empty()) save.text.reserve(n * 176 + 2); // a typical record is 150 to 170 characters
+        const size_t end = save.written + std::min(count, n - save.written);
+        CoinTableFormat::Append(save.text, save.records, save.written, end);
+        save.written = end;
+        save.complete = end == n;
+        if (spread) return std::nullopt; // the store's work comes in frames of its own
+    }
+    if (!save.staged) {
+        // The one transaction: the table's text and the payment, all or none.
+        const auto writes = [&save] {
+            if (save.table) Prefs::Store().SetString(kDozerKey, std::move(save.text));
+            save.total = Plus(ScoreManager::TotalCoins(), save.due);
+            ScoreManager::SetTotalCoins(save.total);
+        };
+        if (spread) {
+            // Written now, committed (the journal written) in the next frame.
+            Prefs::Store().TransactionPending(writes);
+            save.staged = true;
+            return std::nullopt;
+        }
+        Prefs::Transaction(writes);
+    } else {
+        Prefs::Store().CommitPending();
+    }
+    const int total = save.total;
+    m_save.reset();
     return total;
 }
 

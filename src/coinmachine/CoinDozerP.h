@@ -9,11 +9,14 @@
 // the coins the scene placed, nothing is destroyed and the stored text stays as
 // it is until a save of a live table replaces it. The writer never writes a
 // non-finite number: a coin whose placement is not finite is left out of the save.
+#include "coinmachine/CoinTableFormat.h"
 #include "coinmachine/Gtransform.h"
 #include "platform/core/Ref.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Component.h"
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,23 +44,31 @@ class CoinDozerP : public Component {
 
     /// Detaches to the scene root; a later duplicate destroys its own object.
     void Awake() override;
-    /// Restores the table (called by the level loader once the level is built).
-    /// A stored table is read at once (a text that does not read is refused
-    /// whole, as LoadCoins refuses it) and its coins are placed
-    /// kRestorePerFrame at a time, this frame and the next ones (Update), so
-    /// no frame pays for the whole table. Each coin is held asleep where it
-    /// was stored until the last one is placed; then the coins with nothing
-    /// under them wake and fall, as LoadCoins leaves them. A save before then
-    /// places the rest first, so it never stores part of the table.
+    /// Restores the table (called by the level loader once the level is built),
+    /// spread over frames so that no frame pays for the whole table. The
+    /// stored text is read kReadPerFrame records at a time, this frame and
+    /// the next ones (Update); nothing on the table changes until all of it
+    /// has read, so a text that does not read is still refused whole, as
+    /// LoadCoins refuses it. Then the scene's coins are removed and the
+    /// stored ones placed kRestorePerFrame at a time, from the frame after
+    /// the reading ends (the same call for a table read at once). Each coin is held asleep where it was stored until the
+    /// last one is placed; then the coins with nothing under them wake and
+    /// fall, as LoadCoins leaves them. A save before then reads and places
+    /// the rest first, so it never stores part of the table. A table of up
+    /// to kReadPerFrame coins is read and its first coins placed in this call.
     void Setup();
     /// Restores the whole table now.
     void LoadCoins();
-    /// Places the next coins of a spread restore; destroys the table's coins
-    /// that have fallen below KillHeight.
+    /// Reads or places the next part of a spread restore, or writes the next
+    /// part of a spread payout; destroys the table's coins that have fallen
+    /// below KillHeight.
     void Update() override;
-    /// True while a spread restore still has coins to place.
-    bool Restoring() const { return m_restoreNext < m_restoreQueue.size(); }
-    static constexpr size_t kRestorePerFrame = 80;
+    /// Stores a payout still being written (see SaveTableAndPay).
+    void OnDestroy() override;
+    /// True while a spread restore still has text to read or coins to place.
+    bool Restoring() const { return m_reading || m_restoreNext < m_restoreQueue.size(); }
+    static constexpr size_t kReadPerFrame = 500;
+    static constexpr size_t kRestorePerFrame = 64;
     /// Stores the table under "DozerData".
     void SaveData();
 
@@ -70,7 +81,23 @@ class CoinDozerP : public Component {
     /// uses the returned total at step 6; its step 7 writes nothing more. Coins
     /// that fall into the collector afterwards stay on the saved table and are
     /// not paid. A second call pays only what was collected since the first.
+    ///
+    /// The table is taken as it lies in the frame of the call. A table of up
+    /// to kSavePerFrame coins is written and committed in the call. A larger
+    /// one is formatted kSavePerFrame records a frame (Update); in the frame
+    /// after the last record the text and the payment are written in one
+    /// store transaction, which the next frame commits (Saving() until then):
+    /// a process killed before that commit has stored neither, one killed
+    /// after it both. Anything that reads or writes
+    /// the table first stores a payout still being written (a restore, a
+    /// SaveData, another payout, FinishSave, the machine's destruction), so
+    /// payouts are stored whole and in the order they were made.
     int SaveTableAndPay();
+    /// True while a payout is still being written (not yet committed).
+    bool Saving() const { return m_save.has_value(); }
+    /// Writes and commits a payout still being written now.
+    void FinishSave();
+    static constexpr size_t kSavePerFrame = 400;
     /// True once this scene's payout is made: from then on the collector
     /// leaves coins alone, so the level's counters show what was paid, and a
     /// coin that falls later is still on the saved table and counts in the
@@ -82,18 +109,42 @@ class CoinDozerP : public Component {
     std::vector<Gtransform> CollectTable() const;
 
   private:
-    /// Reads the stored text and clears the scene's coins for it; false (the
-    /// table left as it is) when there is nothing to restore or it is refused.
+    static constexpr size_t kAll = std::numeric_limits<size_t>::max();
+    /// Takes the stored text to be read by RestoreSome; false when there is
+    /// nothing stored.
     bool BeginRestore();
-    /// Places up to `count` queued coins; the last one wakes the unsupported.
-    void RestoreSome(size_t count);
-    void FinishRestore() { RestoreSome(m_restoreQueue.size()); }
+    /// Reads up to `read` more records of the stored text; once it has read
+    /// in full, clears the scene's coins for it (a refused text leaves the
+    /// table as it is), then places up to `place` queued coins; the last one
+    /// wakes the unsupported.
+    void RestoreSome(size_t read, size_t place);
+    void FinishRestore() { RestoreSome(kAll, kAll); }
+    /// The read table replaces the scene's coins; false when it cannot.
+    bool AcceptTable(std::vector<Gtransform>&& records);
     /// Instantiates a coin for each record; with `held`, each is held asleep
     /// and the ones with nothing under them yet are listed there.
     void PlaceCoins(const std::vector<Gtransform>& records, std::vector<Ref<Rigidbody>>* held);
 
     int m_paidCoins = 0;
     bool m_paid = false;
+    /// A payout being written: the table as it lay at the call, its text so far.
+    struct PendingSave {
+        bool table = false; ///< the table is saved (the machine has a coin parent)
+        int due = 0;        ///< coins to pay
+        std::vector<Gtransform> records;
+        size_t written = 0; ///< records in `text`
+        bool complete = false; ///< `text` holds every record
+        std::string text;
+        bool staged = false; ///< written to the store, its commit left for the next frame
+        int total = 0;       ///< the wallet total written
+    };
+    std::optional<PendingSave> m_save;
+    /// Formats up to `count` more records of the pending payout's text; the
+    /// call after the text is complete writes it to the store, the one after
+    /// that commits it (a call with kAll does all that is left at once).
+    /// Returns the wallet total once committed.
+    std::optional<int> SaveSome(size_t count);
+    std::optional<CoinTableFormat::Reader> m_reading;
     std::vector<Gtransform> m_restoreQueue;
     size_t m_restoreNext = 0;
     std::vector<Ref<Rigidbody>> m_restored;

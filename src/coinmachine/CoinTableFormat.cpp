@@ -2,6 +2,7 @@
 
 #include "platform/core/FloatChars.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -53,33 +54,54 @@ char* WriteVec(char* at, const Vec3& v) {
 /// punctuation, nine floats and one 32-bit integer.
 constexpr size_t kRecordChars = 128 + 9 * kFloatChars + 12;
 
+} // namespace
+
 /// A reader of the stored text: strict JSON, members found by name in any
 /// order, unknown members skipped, numbers read straight into 32-bit floats.
-class TableReader {
-  public:
-    TableReader(const std::string& text, std::string& error)
-        : m_p(text.data()), m_end(text.data() + text.size()), m_error(error) {}
+/// It owns the text and reads it from where the last call stopped.
+struct CoinTableFormat::Reader::State {
+    explicit State(std::string source)
+        : m_text(std::move(source)), m_p(m_text.data()), m_end(m_text.data() + m_text.size()) {
+        records.reserve(m_text.size() / 150 + 1); // a typical record is 150 to 170 characters
+    }
 
-    bool Read(std::vector<Gtransform>& out) {
-        Ws();
-        if (!Take('[')) return Fail("the text is not a JSON array");
-        Ws();
-        if (Take(']')) return End();
-        for (;;) {
-            Gtransform r;
-            if (!Record(r)) {
-                m_error = "coin " + std::to_string(out.size()) + ": " + m_error;
-                return false;
-            }
-            out.push_back(r);
+    std::string m_text;
+    std::vector<Gtransform> records;
+    std::string m_error;
+    Status status = Status::Reading;
+    bool opened = false; ///< the array's opening bracket is read
+
+    Status Read(size_t count) {
+        if (status != Status::Reading) return status;
+        if (!opened) {
+            opened = true;
             Ws();
-            if (Take(']')) return End();
-            if (!Take(',')) return Fail("expected ',' or ']' after coin " + std::to_string(out.size() - 1));
+            if (!Take('[')) return Refuse("the text is not a JSON array");
+            Ws();
+            if (Take(']')) return Close();
+        }
+        for (size_t n = 0; n < count; ++n) {
+            Gtransform r;
+            if (!Record(r)) return Refuse("coin " + std::to_string(records.size()) + ": " + m_error);
+            records.push_back(r);
+            Ws();
+            if (Take(']')) return Close();
+            if (!Take(',')) return Refuse("expected ',' or ']' after coin " + std::to_string(records.size() - 1));
             Ws();
         }
+        return status;
     }
 
   private:
+    Status Refuse(std::string message) {
+        m_error = std::move(message);
+        records.clear();
+        return status = Status::Refused;
+    }
+    Status Close() {
+        if (!End()) return Refuse(m_error);
+        return status = Status::Done;
+    }
     bool Fail(std::string message) {
         m_error = std::move(message);
         return false;
@@ -306,10 +328,7 @@ class TableReader {
 
     const char* m_p;
     const char* m_end;
-    std::string& m_error;
 };
-
-} // namespace
 
 void CoinTableFormat::AppendFloat(std::string& out, float value) {
     char buffer[kFloatChars];
@@ -319,9 +338,15 @@ void CoinTableFormat::AppendFloat(std::string& out, float value) {
 std::string CoinTableFormat::Write(const std::vector<Gtransform>& records) {
     std::string out;
     out.reserve(records.size() * 176 + 2); // a typical record is 150 to 170 characters
-    out += '[';
+    Append(out, records, 0, records.size());
+    return out;
+}
+
+void CoinTableFormat::Append(std::string& out, const std::vector<Gtransform>& records, size_t first, size_t last) {
+    last = std::min(last, records.size());
+    if (first == 0) out += '[';
     char buffer[kRecordChars];
-    for (size_t i = 0; i < records.size(); ++i) {
+    for (size_t i = first; i < last; ++i) {
         const Gtransform& r = records[i];
         char* at = buffer;
         if (i > 0) *at++ = ',';
@@ -336,15 +361,32 @@ std::string CoinTableFormat::Write(const std::vector<Gtransform>& records) {
         *at++ = '}';
         out.append(buffer, at);
     }
-    out += ']';
-    return out;
+    if (last == records.size() && first <= last) out += ']';
 }
 
 std::optional<std::vector<Gtransform>> CoinTableFormat::Read(const std::string& text, std::string& error) {
-    std::vector<Gtransform> records;
-    TableReader reader(text, error);
-    if (!reader.Read(records)) return std::nullopt;
-    return records;
+    Reader reader(text);
+    if (reader.Read(std::numeric_limits<size_t>::max()) != Reader::Status::Done) {
+        error = reader.Error();
+        return std::nullopt;
+    }
+    return std::move(reader.Records());
+}
+
+CoinTableFormat::Reader::Reader(std::string text) : m_state(std::make_unique<State>(std::move(text))) {}
+CoinTableFormat::Reader::~Reader() = default;
+CoinTableFormat::Reader::Reader(Reader&&) noexcept = default;
+CoinTableFormat::Reader& CoinTableFormat::Reader::operator=(Reader&&) noexcept = default;
+
+CoinTableFormat::Reader::Status CoinTableFormat::Reader::Read(size_t count) { return m_state->Read(count); }
+
+CoinTableFormat::Reader::Status CoinTableFormat::Reader::GetStatus() const { return m_state->status; }
+
+std::vector<Gtransform>& CoinTableFormat::Reader::Records() { return m_state->records; }
+
+const std::string& CoinTableFormat::Reader::Error() const {
+    static const std::string none;
+    return m_state->status == Status::Refused ? m_state->m_error : none;
 }
 
 } // namespace dr

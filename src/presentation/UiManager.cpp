@@ -313,6 +313,8 @@ Sequence UiManager::CoinAnim() {
     UpdateCointxtHeader(header);
     if (Animator* a = coinAnimtor.Get()) a->SetTrigger("Enable");
     co_await Wait(textUpdateAnimationDelay);
+    // A large table is written over a few frames, long done by now; the total shows once stored.
+    if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) dozer->FinishSave();
     UpdateCointxtHeader(paidTotal);
     co_await Wait(RestartSceneDelay);
     if (Scene* scene = GetGameObject()->GetScene()) scene->RequestReload();

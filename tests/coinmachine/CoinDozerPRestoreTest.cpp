@@ -102,6 +102,77 @@ TEST_F(CoinDozerPRestoreTest, ASaveDuringASpreadRestoreStoresTheWholeTable) {
     for (size_t i = 0; i + 1 < stored.size(); ++i) EXPECT_EQ((*saved)[i].position, stored[i].position) << "coin " << i;
 }
 
+// A stored table longer than a frame's reading: the table keeps the scene's
+// coins, untouched, until the whole text has read; a fault in its last
+// record is then refused whole (one error line) and a sound text replaces
+// them and is placed over the next frames.
+TEST_F(CoinDozerPRestoreTest, ALongTextIsReadOverFramesBeforeTheTableChanges) {
+    const size_t n = 2 * CoinDozerP::kReadPerFrame + 100;
+    const std::string good = CoinTableFormat::Write(Stacks(static_cast<int>(n) - 1));
+    std::string bad = good;
+    bad.replace(bad.rfind("\"coinType\":0"), 12, "\"coinType\":x");
+    for (const std::string* text : {static_cast<const std::string*>(&bad), &good}) {
+        SCOPED_TRACE(text == &bad ? "a fault in the last record" : "a sound text");
+        Transform* coins = nullptr;
+        CoinDozerP* machine = Machine(coins);
+        Transform* sceneCoin = scene.CreateObject("SceneCoin", coins)->GetTransform();
+        CoinDozerP::SetDozerData(*text);
+        errors.clear();
+        machine->Setup();
+        int frames = 0;
+        const auto untouched = [&] { return coins->ChildCount() == 1 && coins->Children().front() == sceneCoin; };
+        for (; machine->Restoring() && untouched() && frames < 10; ++frames) {
+            EXPECT_EQ(coins->ChildCount(), 1u) << "frame " << frames;
+            EXPECT_FALSE(sceneCoin->GetGameObject()->IsDestroyed());
+            Frames(1);
+        }
+        if (text == &bad) {
+            EXPECT_FALSE(machine->Restoring());
+            EXPECT_EQ(frames, 2) << "refused once the last record is read";
+            ASSERT_EQ(coins->ChildCount(), 1u);
+            EXPECT_FALSE(sceneCoin->GetGameObject()->IsDestroyed());
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("DozerData cannot be read (coin " + std::to_string(n - 1)), std::string::npos)
+                << errors[0];
+            EXPECT_EQ(CoinDozerP::DozerData(), bad);
+        } else {
+            EXPECT_EQ(frames, 2) << "read in Setup and two frames";
+            EXPECT_EQ(coins->ChildCount(), 0u) << "the scene's coin is gone, the stored ones come from the next frame";
+            Frames(1);
+            EXPECT_EQ(coins->ChildCount(), CoinDozerP::kRestorePerFrame);
+            while (machine->Restoring() && frames < 100) {
+                Frames(1);
+                ++frames;
+            }
+            EXPECT_EQ(coins->ChildCount(), n);
+            EXPECT_TRUE(errors.empty());
+        }
+        scene.Destroy(machine->GetGameObject());
+        Frames(1);
+    }
+}
+
+// A save asked for while the stored text is still being read reads and
+// places the rest first: the whole stored table is saved.
+TEST_F(CoinDozerPRestoreTest, ASaveWhileTheTextIsStillReadStoresTheWholeTable) {
+    Transform* coins = nullptr;
+    CoinDozerP* machine = Machine(coins);
+    const std::vector<Gtransform> stored = Stacks(static_cast<int>(CoinDozerP::kReadPerFrame) + 50);
+    CoinDozerP::SetDozerData(CoinTableFormat::Write(stored));
+    machine->Setup();
+    ASSERT_TRUE(machine->Restoring());
+    ASSERT_EQ(coins->ChildCount(), 0u);
+    machine->SaveTableAndPay();
+    EXPECT_FALSE(machine->Restoring());
+    machine->FinishSave();
+    ASSERT_EQ(coins->ChildCount(), stored.size());
+    std::string error;
+    const auto saved = CoinTableFormat::Read(CoinDozerP::DozerData(), error);
+    ASSERT_TRUE(saved) << error;
+    ASSERT_EQ(saved->size(), stored.size());
+    for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ((*saved)[i].position, stored[i].position) << "coin " << i;
+}
+
 TEST_F(CoinDozerPRestoreTest, CoinsOnTheTableRestAsleepAndACoinInTheAirFalls) {
     Transform* coins = nullptr;
     CoinDozerP* machine = Machine(coins);

@@ -53,6 +53,12 @@ void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
     sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+/// Binds `text` without copying it: it must stay unchanged until the
+/// statement is reset (a StatementReset in the same scope).
+void BindTextInPlace(sqlite3_stmt* stmt, int index, const std::string& text) {
+    sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
 /// Resets a statement when a step sequence ends, however it ends.
 /// Holds the statement slot, not the statement: a failure inside the scope
 /// closes the store, finalizes the statement and empties the slot.
@@ -97,15 +103,64 @@ struct PrefStore::Impl {
     sqlite3_stmt* all = nullptr;
     bool reported = false;
     int transactionDepth = 0;
+    bool pending = false; ///< a transaction is left open, to be committed (TransactionPending)
     bool loaded = false; ///< the file's values were read in full at open
     std::map<std::string, Value> memory;
+    /// While a transaction runs: the value each key written in it had before
+    /// (nothing: absent), put back in memory if the transaction is abandoned.
+    /// Only the keys written are kept, and their old values are moved here,
+    /// not copied: a transaction over a large text copies nothing.
+    std::map<std::string, std::optional<Value>> undo;
     /// Keys whose stored integer does not fit 32 bits: they read as absent,
     /// and writes leave them as stored, so no payout overwrites the value.
     std::set<std::string> unfit;
 
-    ~Impl() { CloseDb(); }
+    ~Impl() {
+        CommitOpen();
+        CloseDb();
+    }
+
+    /// Commits the transaction TransactionPending left open, if any.
+    bool CommitOpen() {
+        if (!pending) return db != nullptr;
+        pending = false;
+        if (db && !Exec("COMMIT")) Fail("cannot commit a transaction");
+        if (db) DataDirectory::Sync();
+        return db != nullptr;
+    }
+
+    /// Runs `writes` in one transaction, committed at once or left open.
+    bool RunTransaction(const std::function<void()>& writes, bool commit) {
+        if (transactionDepth > 0) {
+            writes();
+            return db != nullptr;
+        }
+        CommitOpen();
+        RecreateIfMoved();
+        if (db && !Exec("BEGIN IMMEDIATE")) Fail("cannot start a transaction");
+        undo.clear();
+        transactionDepth = 1;
+        try {
+            writes();
+        } catch (...) {
+            transactionDepth = 0;
+            if (db && !Exec("ROLLBACK")) Fail("cannot roll back a transaction");
+            Undo();
+            throw;
+        }
+        transactionDepth = 0;
+        undo.clear();
+        if (!commit && db) {
+            pending = true;
+            return true;
+        }
+        if (db && !Exec("COMMIT")) Fail("cannot commit a transaction");
+        if (db) DataDirectory::Sync();
+        return db != nullptr;
+    }
 
     void CloseDb() {
+        pending = false; // an open transaction is rolled back by the close
         for (sqlite3_stmt** s : {&get, &put, &del, &all}) {
             sqlite3_finalize(*s);
             *s = nullptr;
@@ -295,17 +350,41 @@ struct PrefStore::Impl {
         sqlite3_close_v2(ro);
     }
 
-    void Write(const std::string& key, const Value& value) {
+    /// Inside a transaction, keeps the value `key` has before its first
+    /// write in it. The caller replaces or erases the key's value next.
+    void RememberBefore(const std::string& key) {
+        if (transactionDepth == 0) return;
+        auto [slot, first] = undo.try_emplace(key);
+        if (!first) return;
+        if (auto it = memory.find(key); it != memory.end()) slot->second = std::move(it->second);
+    }
+
+    /// Puts back the values of the keys an abandoned transaction wrote.
+    void Undo() {
+        for (auto& [key, value] : undo) {
+            if (value)
+                memory[key] = std::move(*value);
+            else
+                memory.erase(key);
+        }
+        undo.clear();
+    }
+
+    void Write(const std::string& key, Value value) {
         if (!Writable(key)) return;
+        if (transactionDepth == 0) CommitOpen();
         RecreateIfMoved();
-        memory[key] = value;
+        RememberBefore(key);
+        Value& held = memory[key];
+        held = std::move(value);
         if (!db) return;
+        // Bound from the memory copy, which stays as it is until the reset.
         StatementReset reset{put};
         BindText(put, 1, key);
-        if (const int* i = std::get_if<int>(&value))
+        if (const int* i = std::get_if<int>(&held))
             sqlite3_bind_int(put, 2, *i);
         else
-            BindText(put, 2, std::get<std::string>(value));
+            BindTextInPlace(put, 2, std::get<std::string>(held));
         if (sqlite3_step(put) != SQLITE_DONE) Fail("cannot store \"" + key + "\"");
         if (transactionDepth == 0 && db) DataDirectory::Sync();
     }
@@ -320,10 +399,13 @@ struct PrefStore::Impl {
             if (rc == SQLITE_ROW) {
                 if (IntegerUnfit(get, 0)) NoteUnfit(key, sqlite3_column_int64(get, 0));
                 auto v = ColumnValue(get, 0);
-                if (v)
-                    memory[key] = *v;
-                else
+                if (!v) {
                     memory.erase(key);
+                } else if (auto it = memory.find(key); it == memory.end()) {
+                    memory.emplace(key, *v);
+                } else if (it->second != *v) {
+                    it->second = *v; // the memory copy is refreshed only when it differs
+                }
                 return v;
             }
             if (rc == SQLITE_DONE) {
@@ -343,12 +425,14 @@ PrefStore::~PrefStore() = default;
 
 bool PrefStore::Open(const std::string& dataDir) {
     Impl& s = *m_impl;
+    s.CommitOpen();
     s.CloseDb();
     s.memory.clear();
     s.reported = false;
     s.loaded = false;
     s.unfit.clear();
     s.transactionDepth = 0;
+    s.undo.clear();
     s.path = (std::filesystem::path(dataDir) / "prefs.sqlite").string();
     if (dataDir.empty()) {
         s.Fail("no data directory");
@@ -364,7 +448,10 @@ bool PrefStore::Open(const std::string& dataDir) {
     return false;
 }
 
-void PrefStore::Close() { m_impl->CloseDb(); }
+void PrefStore::Close() {
+    m_impl->CommitOpen();
+    m_impl->CloseDb();
+}
 
 bool PrefStore::Persistent() const { return m_impl->db != nullptr; }
 
@@ -380,18 +467,22 @@ void PrefStore::SetInt(const std::string& key, int value) { m_impl->Write(key, V
 
 std::string PrefStore::GetString(const std::string& key, const std::string& defaultValue) {
     auto v = m_impl->Read(key);
-    if (v && std::holds_alternative<std::string>(*v)) return std::get<std::string>(*v);
+    if (v && std::holds_alternative<std::string>(*v)) return std::get<std::string>(std::move(*v));
     return defaultValue;
 }
 
 void PrefStore::SetString(const std::string& key, const std::string& value) { m_impl->Write(key, Value{value}); }
+
+void PrefStore::SetString(const std::string& key, std::string&& value) { m_impl->Write(key, Value{std::move(value)}); }
 
 bool PrefStore::HasKey(const std::string& key) { return m_impl->Read(key).has_value(); }
 
 void PrefStore::DeleteKey(const std::string& key) {
     Impl& s = *m_impl;
     if (!s.Writable(key)) return;
+    if (s.transactionDepth == 0) s.CommitOpen();
     s.RecreateIfMoved();
+    s.RememberBefore(key);
     s.memory.erase(key);
     if (!s.db) return;
     StatementReset reset{s.del};
@@ -400,29 +491,11 @@ void PrefStore::DeleteKey(const std::string& key) {
     if (s.transactionDepth == 0 && s.db) DataDirectory::Sync();
 }
 
-bool PrefStore::Transaction(const std::function<void()>& writes) {
-    Impl& s = *m_impl;
-    if (s.transactionDepth > 0) {
-        writes();
-        return s.db != nullptr;
-    }
-    s.RecreateIfMoved();
-    const std::map<std::string, Value> before = s.memory;
-    if (s.db && !s.Exec("BEGIN IMMEDIATE")) s.Fail("cannot start a transaction");
-    s.transactionDepth = 1;
-    try {
-        writes();
-    } catch (...) {
-        s.transactionDepth = 0;
-        if (s.db && !s.Exec("ROLLBACK")) s.Fail("cannot roll back a transaction");
-        s.memory = before;
-        throw;
-    }
-    s.transactionDepth = 0;
-    if (s.db && !s.Exec("COMMIT")) s.Fail("cannot commit a transaction");
-    if (s.db) DataDirectory::Sync();
-    return s.db != nullptr;
-}
+bool PrefStore::Transaction(const std::function<void()>& writes) { return m_impl->RunTransaction(writes, true); }
+
+bool PrefStore::TransactionPending(const std::function<void()>& writes) { return m_impl->RunTransaction(writes, false); }
+
+bool PrefStore::CommitPending() { return m_impl->CommitOpen(); }
 
 nlohmann::json PrefStore::Snapshot() {
     Impl& s = *m_impl;

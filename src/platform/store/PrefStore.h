@@ -4,7 +4,9 @@
 // Storage: one SQLite file, `prefs.sqlite`, in the data directory, WAL journal
 // synced at checkpoints only: every write outside a transaction (and every
 // transaction, whole) is committed to the journal before the call returns and
-// survives the process being killed at any moment afterwards. A commit does not
+// survives the process being killed at any moment afterwards; a transaction
+// left pending (TransactionPending) is committed, whole, by CommitPending or
+// before the store's next write. A commit does not
 // wait for the disk (that wait cost the level-end frames ~2.5 ms); only a loss
 // of power or an OS crash can take back the latest commits, and then whole
 // commits only, never half of one (the table and the payment stay together).
@@ -67,6 +69,8 @@ class PrefStore {
     void SetInt(const std::string& key, int value);
     std::string GetString(const std::string& key, const std::string& defaultValue = "");
     void SetString(const std::string& key, const std::string& value);
+    /// As above, taking the text over instead of copying it (for large texts).
+    void SetString(const std::string& key, std::string&& value);
     bool HasKey(const std::string& key);
     void DeleteKey(const std::string& key);
 
@@ -78,6 +82,16 @@ class PrefStore {
     /// applied, in the file or in memory, and the exception propagates.
     /// Nested calls join the outermost transaction.
     bool Transaction(const std::function<void()>& writes);
+    /// As Transaction, but the file's transaction is left open: the writes
+    /// are made (reads see them) and committed by CommitPending(), or before
+    /// anything else by the store's next write, transaction, Open or Close,
+    /// or its destruction. A process killed before that has stored none of
+    /// them. This puts a large write and its commit (the part that writes
+    /// the journal) in two frames. Returns false when the store is degraded.
+    bool TransactionPending(const std::function<void()>& writes);
+    /// Commits what TransactionPending left open (nothing when there is
+    /// nothing); false when the store is degraded.
+    bool CommitPending();
 
     /// Every key with its value: integers as JSON numbers, texts as strings
     /// (an object, sorted by key). For the headless runner's dump.

@@ -5,6 +5,7 @@
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -211,6 +212,86 @@ TEST(PrefStore, TransactionCommitsAllOrNone) {
     ASSERT_TRUE(store.Open(dir.path));
     EXPECT_EQ(store.GetInt("TotalCoins"), 15);
     EXPECT_EQ(store.GetString("DozerData"), "new table");
+}
+
+/// The integer stored under `key` as another connection reads the file (-1 when absent).
+int StoredInt(const std::string& dir, const std::string& key) {
+    int value = -1;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((dir + "/prefs.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    return value;
+}
+
+// A transaction left open is seen by the store's own reads at once and by
+// the file only once committed: by CommitPending, or first thing by the
+// store's next write, transaction or close. A process killed before that
+// has stored none of it.
+TEST(PrefStore, APendingTransactionIsCommittedWholeBeforeAnythingElse) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::function<void(PrefStore&)> next;
+        int otherKey; ///< "other" as the file holds it afterwards
+    };
+    const Case cases[] = {
+        {"CommitPending", [](PrefStore& s) { EXPECT_TRUE(s.CommitPending()); }, -1},
+        {"a later write", [](PrefStore& s) { s.SetInt("other", 1); }, 1},
+        {"a later transaction", [](PrefStore& s) { s.Transaction([&] { s.SetInt("other", 2); }); }, 2},
+        {"a later pending one, committed",
+         [](PrefStore& s) {
+             s.TransactionPending([&] { s.SetInt("other", 3); });
+             s.CommitPending();
+         },
+         3},
+        {"a later delete", [](PrefStore& s) { s.DeleteKey("other"); }, -1},
+        {"the close", [](PrefStore& s) { s.Close(); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrefStore store;
+        ASSERT_TRUE(store.Open(dir.path));
+        store.SetInt("TotalCoins", 10);
+        store.SetString("DozerData", "old table");
+        store.DeleteKey("other");
+        EXPECT_TRUE(store.TransactionPending([&] {
+            store.SetString("DozerData", std::string(300000, 't'));
+            store.SetInt("TotalCoins", store.GetInt("TotalCoins") + 5);
+        }));
+        EXPECT_EQ(store.GetInt("TotalCoins"), 15);
+        EXPECT_EQ(StoredInt(dir.path, "TotalCoins"), 10) << "not committed yet";
+        c.next(store);
+        EXPECT_EQ(StoredInt(dir.path, "TotalCoins"), 15);
+        EXPECT_EQ(StoredInt(dir.path, "other"), c.otherKey);
+        EXPECT_FALSE(store.CommitPending() && StoredInt(dir.path, "TotalCoins") != 15);
+    }
+    {
+        PrefStore store;
+        ASSERT_TRUE(store.Open(dir.path));
+        EXPECT_EQ(store.GetString("DozerData"), std::string(300000, 't'));
+        store.SetInt("TotalCoins", 10);
+    }
+    // Killed with the transaction still open: none of it is stored.
+    InKilledChild([&] {
+        PrefStore store;
+        if (!store.Open(dir.path)) _exit(2);
+        store.TransactionPending([&] {
+            store.SetInt("TotalCoins", 1000);
+            store.SetString("DozerData", "half written");
+        });
+        _exit(0);
+    });
+    PrefStore store;
+    ASSERT_TRUE(store.Open(dir.path));
+    EXPECT_EQ(store.GetInt("TotalCoins"), 10);
+    EXPECT_EQ(store.GetString("DozerData"), std::string(300000, 't'));
 }
 
 bool RunningWithWriteOverride(const std::string& readOnlyDir) {

@@ -1,0 +1,78 @@
+// A long stored table played through the headless runner: the level start
+// restores the 700-coin heap over frames, the level plays as it does on a
+// short table, and the restart stores the table and pays the wallet
+// together; the next launch finds both.
+#include "app/RunnerHarness.h"
+#include "coinmachine/CoinTableFormat.h"
+#include "platform/store/PrefStore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace dr::test {
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(DR_TEST_FIXTURES) + "/" + name; }
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(LongTableEndToEndTest, ALongStoredTableIsRestoredPlayedAndStoredWithThePayout) {
+    const std::string heap = ReadText(Fixture("tables/table-heap-700.json"));
+    std::string error;
+    const auto stored = CoinTableFormat::Read(heap, error);
+    ASSERT_TRUE(stored) << error;
+    ASSERT_EQ(stored->size(), 700u);
+
+    RunnerHarness h;
+    {
+        std::filesystem::create_directories(h.DataDir());
+        PrefStore store;
+        ASSERT_TRUE(store.Open(h.DataDir()));
+        store.SetString("DozerData", heap);
+        store.SetInt("TotalCoins", 5);
+    }
+    RunResult r = h.Run({"--seconds", "26", "--replay", Fixture("replays/full_level.json"), "--debug-log"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(RunnerHarness::States(r),
+              (std::vector<std::string>{"START", "TRANSITION", "PLAYING", "BONUS", "COMPLETED", "START"}));
+    EXPECT_EQ(RunnerHarness::OfKind(r, "reload").size(), 1u);
+    EXPECT_EQ(r.output.find("DozerData"), std::string::npos) << "no table error";
+
+    // Paid and stored together: the wallet took what the level collected, the
+    // header of the reloaded level shows it, and its table is the one saved.
+    const int wallet = r.dump["prefs"].value("TotalCoins", 0);
+    EXPECT_GT(wallet, 5);
+    EXPECT_EQ(r.dump["wallet"], wallet);
+    EXPECT_EQ(r.dump["coinHeader"][0], std::to_string(wallet));
+    const auto saved = CoinTableFormat::Read(r.dump["prefs"]["DozerData"].get<std::string>(), error);
+    ASSERT_TRUE(saved) << error;
+    EXPECT_GT(saved->size(), 0u);
+    // A coin saved while it fell past the table's edge (below its top) is
+    // stored and restored as it was, and then goes on falling.
+    size_t falling = 0;
+    for (const auto& coin : *saved) falling += coin.position.y < -0.5f ? 1 : 0;
+    auto restored = [&](const RunResult& run) {
+        const size_t coins = run.dump["tableCoins"].get<size_t>();
+        EXPECT_LE(coins, saved->size());
+        EXPECT_GE(coins + falling, saved->size());
+    };
+    restored(r);
+
+    RunResult again = h.Run({"--seconds", "1"});
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(again.dump["wallet"], wallet);
+    restored(again);
+}
+
+} // namespace
+} // namespace dr::test
