@@ -144,6 +144,19 @@ void TunedDynamicsWorld::saveKinematicState(btScalar timeStep) {
     }
 }
 
+void TunedDynamicsWorld::integrateTransforms(btScalar timeStep) {
+    // The predictive contacts made before the solve already stop a fast body
+    // at what it would hit; the engine's second sweep here, which clamps the
+    // motion again after the solve, cost every coin shoved along in a heap
+    // (just over its sweep threshold) another sweep through its neighbours
+    // each step.
+    btDispatcherInfo& info = getDispatchInfo();
+    const bool continuous = info.m_useContinuous;
+    info.m_useContinuous = false;
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    info.m_useContinuous = continuous;
+}
+
 void TunedDynamicsWorld::updateAabbs() {
     if (getForceUpdateAllAabbs()) {
         btDiscreteDynamicsWorld::updateAabbs();

@@ -12,7 +12,8 @@
 //   leaving the world;
 // - removal of many bodies in one batch: one pass over the pairs, one pass
 //   over the moving-body list, instead of several full scans per body;
-// - cheaper kinematic-velocity and bounds passes.
+// - cheaper kinematic-velocity and bounds passes;
+// - fast bodies swept once a step (for the predictive contacts), not twice.
 #include "platform/physics/bullet/BulletVersion.h"
 #include "platform/physics/bullet/ContactIslands.h"
 #include "platform/physics/bullet/LivePairs.h"
@@ -71,6 +72,8 @@ class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
     /// moving-body list only (the base walks every collision object), and
     /// without the rotation part for bodies that only translated.
     void saveKinematicState(btScalar timeStep) override;
+    /// Integration without the engine's second sweep of fast bodies.
+    void integrateTransforms(btScalar timeStep) override;
 
   private:
     BatchPairCache* m_pairCache;
