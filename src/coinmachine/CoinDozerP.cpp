@@ -333,13 +333,19 @@ std::optional<int> CoinDozerP::SaveSome(size_t count) {
             ScoreManager::SetTotalCoins(save.total);
         };
         if (spread) {
-            // Written now, committed (the journal written) in the next frame.
+            // Written now; its pages go out to the journal in the next frame
+            // and the commit in the one after.
             Prefs::Store().TransactionPending(writes);
             save.staged = true;
             return std::nullopt;
         }
         Prefs::Transaction(writes);
     } else {
+        if (spread && !save.flushed) {
+            Prefs::Store().FlushPending();
+            save.flushed = true;
+            return std::nullopt;
+        }
         Prefs::Store().CommitPending();
     }
     const int total = save.total;

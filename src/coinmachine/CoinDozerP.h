@@ -86,7 +86,8 @@ class CoinDozerP : public Component {
     /// to kSavePerFrame coins is written and committed in the call. A larger
     /// one is formatted kSavePerFrame records a frame (Update); in the frame
     /// after the last record the text and the payment are written in one
-    /// store transaction, which the next frame commits (Saving() until then):
+    /// store transaction; the next frame writes its pages out to the journal
+    /// uncommitted and the one after commits it (Saving() until then):
     /// a process killed before that commit has stored neither, one killed
     /// after it both. Anything that reads or writes
     /// the table first stores a payout still being written (a restore, a
@@ -135,7 +136,8 @@ class CoinDozerP : public Component {
         size_t written = 0; ///< records in `text`
         bool complete = false; ///< `text` holds every record
         std::string text;
-        bool staged = false; ///< written to the store, its commit left for the next frame
+        bool staged = false;  ///< written to the store, its commit left for a later frame
+        bool flushed = false; ///< its pages written out to the journal, the commit left for the next frame
         int total = 0;       ///< the wallet total written
     };
     std::optional<PendingSave> m_save;

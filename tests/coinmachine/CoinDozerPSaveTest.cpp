@@ -23,8 +23,9 @@ namespace {
 
 constexpr size_t kCoins = 1000;
 /// The frames a payout of kCoins coins spans after its call: the text
-/// formatted, then written to the store, then committed.
-constexpr int kSaveFrames = static_cast<int>((kCoins + CoinDozerP::kSavePerFrame - 1) / CoinDozerP::kSavePerFrame) + 2;
+/// formatted, then written to the store, its pages written out to the
+/// journal uncommitted, then committed.
+constexpr int kSaveFrames = static_cast<int>((kCoins + CoinDozerP::kSavePerFrame - 1) / CoinDozerP::kSavePerFrame) + 3;
 
 /// The wallet and the table as the file holds them (what a new process reads).
 struct Stored {

@@ -120,6 +120,15 @@ struct PrefStore::Impl {
         CloseDb();
     }
 
+    /// Writes the open transaction's changed pages out, uncommitted.
+    bool FlushOpen() {
+        if (!pending || !db) return db != nullptr;
+        const int rc = sqlite3_db_cacheflush(db);
+        // Busy: a page could not be written now; the commit writes it.
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) Fail("cannot write a transaction's pages");
+        return db != nullptr;
+    }
+
     /// Commits the transaction TransactionPending left open, if any.
     bool CommitOpen() {
         if (!pending) return db != nullptr;
@@ -494,6 +503,8 @@ void PrefStore::DeleteKey(const std::string& key) {
 bool PrefStore::Transaction(const std::function<void()>& writes) { return m_impl->RunTransaction(writes, true); }
 
 bool PrefStore::TransactionPending(const std::function<void()>& writes) { return m_impl->RunTransaction(writes, false); }
+
+bool PrefStore::FlushPending() { return m_impl->FlushOpen(); }
 
 bool PrefStore::CommitPending() { return m_impl->CommitOpen(); }
 

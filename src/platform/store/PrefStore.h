@@ -89,6 +89,11 @@ class PrefStore {
     /// them. This puts a large write and its commit (the part that writes
     /// the journal) in two frames. Returns false when the store is degraded.
     bool TransactionPending(const std::function<void()>& writes);
+    /// Writes the pages the open transaction changed out to the journal
+    /// without committing them (a process killed now has stored none of
+    /// them), so that the commit itself has little left to write; nothing
+    /// when there is no open transaction. False when the store is degraded.
+    bool FlushPending();
     /// Commits what TransactionPending left open (nothing when there is
     /// nothing); false when the store is degraded.
     bool CommitPending();
