@@ -267,6 +267,9 @@ TEST(PrefStore, APendingTransactionIsCommittedWholeBeforeAnythingElse) {
         }));
         EXPECT_EQ(store.GetInt("TotalCoins"), 15);
         EXPECT_EQ(StoredInt(dir.path, "TotalCoins"), 10) << "not committed yet";
+        // Its pages written out to the journal: still not committed.
+        EXPECT_TRUE(store.FlushPending());
+        EXPECT_EQ(StoredInt(dir.path, "TotalCoins"), 10) << "flushed, not committed";
         c.next(store);
         EXPECT_EQ(StoredInt(dir.path, "TotalCoins"), 15);
         EXPECT_EQ(StoredInt(dir.path, "other"), c.otherKey);
