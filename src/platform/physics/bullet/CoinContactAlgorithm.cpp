@@ -65,6 +65,14 @@ btScalar RoundedExtent(const Cylinder& c, const btVector3& n) {
            (c.radius - c.margin) * btSqrt(std::max(btScalar(0), 1 - along * along)) + c.margin;
 }
 
+/// The point of the rounded cylinder furthest along -n (n a unit direction
+/// not along its axis): the lowest point of its rim when n points up.
+btVector3 LowestRimPoint(const Cylinder& c, const btVector3& n) {
+    const btScalar along = c.axis.dot(n);
+    const btVector3 across = (n - c.axis * along).normalized();
+    return c.center - c.axis * ((c.half - c.margin) * Sign(along)) - across * (c.radius - c.margin) - n * c.margin;
+}
+
 /// A contact between a first and a second shape: normal from the first toward
 /// the second, point on the second's surface, signed distance (negative when
 /// they overlap).
@@ -185,13 +193,9 @@ bool ApartTilted(const Cylinder& p, const Cylinder& q, const btVector3& d, btSca
 bool RimOnFace(const Cylinder& face, const Cylinder& rim, Contact& out) {
     const btVector3 d = rim.center - face.center;
     const btVector3 n = face.axis * Sign(d.dot(face.axis));
-    const btScalar along = rim.axis.dot(n);
-    btVector3 w = n - rim.axis * along;
-    const btScalar wLen = w.length();
-    if (wLen < btScalar(0.1)) return false; // nearly parallel: not a single lowest point
-    w /= wLen;
-    const btVector3 lowest = rim.center - rim.axis * ((rim.half - rim.margin) * Sign(along)) -
-                             w * (rim.radius - rim.margin) - n * rim.margin;
+    // Nearly parallel: not a single lowest point.
+    if ((n - rim.axis * rim.axis.dot(n)).length2() < btScalar(0.01)) return false;
+    const btVector3 lowest = LowestRimPoint(rim, n);
     const btVector3 rel = lowest - face.center;
     const btScalar dist = rel.dot(n) - face.half;
     // Sunk deeper than the roundings, the shortest way out may lie along an
@@ -325,10 +329,7 @@ Outcome CoinOnBox(const btCollisionObjectWrapper* boxWrap, const btCollisionObje
         // Leaning: the single lowest point of the rounded rim, when it lies
         // over the flat of the face and no other axis parts them further.
         const btScalar boxMargin = std::min({box->getMargin(), half.x(), half.y(), half.z()});
-        btVector3 w = n - c.axis * along;
-        w.normalize();
-        const btVector3 lowest = c.center - c.axis * ((c.half - c.margin) * Sign(along)) -
-                                 w * (c.radius - c.margin) - n * c.margin;
+        const btVector3 lowest = LowestRimPoint(c, n);
         const btScalar dist = lowest[face] * side - half[face];
         // Sunk deeper than the rounding, the shortest way out may lie along
         // an axis not tested here.
@@ -445,13 +446,11 @@ void CoinContactAlgorithm::processCollision(const btCollisionObjectWrapper* body
         if (m_manifold->getNumContacts() > 0) m_manifold->clearManifold();
         return;
     }
-    if (outcome == Outcome::General || outcome == Outcome::Point) {
-        if (outcome == Outcome::General) {
+    if (outcome != Outcome::Points) {
+        if (outcome == Outcome::General)
             General(body0, body1)->processCollision(body0, body1, info, result);
-        } else {
-            const Contact& c = contacts.items[0];
-            result->addContactPoint(-c.normal, c.point, c.depth);
-        }
+        else // one point, merged into the manifold like the general solver's
+            result->addContactPoint(-contacts.items[0].normal, contacts.items[0].point, contacts.items[0].depth);
         result->refreshContactPoints();
         // Coins tilted against each other (a heap) roll and spin on each
         // other only as far as the rest of the heap lets them: their friction
