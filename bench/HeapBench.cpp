@@ -16,6 +16,7 @@
 // once and stored beside the other (tests/fixtures/tables/table-heap-1500.json;
 // without that file the run grows it again, and DR_HEAP_WRITE=FILE keeps the
 // text it grew).
+#include "TempDir.h"
 #include "coinmachine/CoinDozerP.h"
 #include "coinmachine/CoinTableFormat.h"
 #include "coinmachine/ScoreManager.h"
@@ -40,15 +41,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -227,6 +225,8 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
 /// Grows the stored 700-coin heap to `coins` by volleys dropped with the
 /// pusher moving, as levels played in a row do; the stored text of the result.
 std::string GrowHeap(const std::string& table, size_t coins) {
@@ -333,9 +333,9 @@ void LandOnHeap(benchmark::State& state, int coins, const std::string& table, do
         }
     }
     state.counters["ms_median"] = Median(ours);
-    state.counters["ms_worst"] = ours.empty() ? 0 : *std::max_element(ours.begin(), ours.end());
+    state.counters["ms_worst"] = Worst(ours);
     state.counters["ref_ms_median"] = Median(reference);
-    state.counters["ref_ms_worst"] = reference.empty() ? 0 : *std::max_element(reference.begin(), reference.end());
+    state.counters["ref_ms_worst"] = Worst(reference);
     state.counters["ratio_to_reference"] = refTotal > 0 ? ourTotal / refTotal : 0;
     if (coins == 700) ms700 = ourTotal / static_cast<double>(std::max<size_t>(1, ours.size()));
     if (coins != 700 && ms700 > 0)
@@ -362,24 +362,6 @@ void BM_GameFrameGrownHeap(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrameGrownHeap)->Arg(700)->Arg(900)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-/// A data folder of its own for the game's store, removed afterwards.
-struct StoreFolder {
-    std::filesystem::path path;
-    StoreFolder() {
-        static int serial = 0;
-        path = std::filesystem::temp_directory_path() /
-               ("dr-heap-store-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::create_directories(path);
-    }
-    ~StoreFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    StoreFolder(const StoreFolder&) = delete;
-    StoreFolder& operator=(const StoreFolder&) = delete;
-};
-
-double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 /// The table's restore at level start and its save at restart, for the
 /// stored heap of N coins, in the game's own store (the SQLite file in a
@@ -410,14 +392,14 @@ void BM_HeapTableRestoreSave(benchmark::State& state) {
     std::vector<double> setup, restoreWorst, saveFirst, saveWorst, readText, parse, collect, write, commit;
     size_t restoreFrames = 0, saveFrames = 0, tableCoins = 0;
     for (auto _ : state) {
-        StoreFolder folder;
+        const test::TempDir folder("dr-heap-store"); // the game's store, in a folder of its own
         HeapGame game("");
         if (!game.ok) {
             state.SkipWithError("the game scene could not be loaded");
             return;
         }
         game.scene.RunFrame(kFrame); // the level start with nothing stored: the scene's own coins stay
-        if (!Prefs::Store().Open(folder.path.string())) {
+        if (!Prefs::Store().Open(folder.path)) {
             state.SkipWithError("the store could not be opened");
             return;
         }
