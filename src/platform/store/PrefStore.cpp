@@ -159,13 +159,9 @@ struct PrefStore::Impl {
         }
         transactionDepth = 0;
         undo.clear();
-        if (!commit && db) {
-            pending = true;
-            return true;
-        }
-        if (db && !Exec("COMMIT")) Fail("cannot commit a transaction");
-        if (db) DataDirectory::Sync();
-        return db != nullptr;
+        if (!db) return false;
+        pending = true;
+        return commit ? CommitOpen() : true;
     }
 
     void CloseDb() {
