@@ -43,14 +43,15 @@ void AutoInput::Up() {
     m_pointer.Up(PointerSource::Replay());
     if (m_recorder) m_recorder->Up(m_now);
 }
+bool AutoInput::Held() const { return m_pointer.GetHeld(); }
 void AutoInput::Press(const std::string& method) { m_controls.push_back(method); }
 
 // ---------------------------------------------------------------------------
 
 namespace {
 
-constexpr long kStartTapFrame = 20;      // the start screen has settled
-constexpr double kResultWait = 3.0;      // coins keep dropping while the result shows
+constexpr long kStartTapFrame = 20;       // the start screen has settled
+constexpr double kResultWait = 3.0;       // coins keep dropping while the result shows
 constexpr double kLevelTimeLimit = 300.0; // unscaled seconds before a level counts as stuck
 
 int Number(const Ref<TextLabel>& label) {
@@ -99,8 +100,10 @@ AutoPlayer::~AutoPlayer() = default;
 
 void AutoPlayer::SetWorstThrows(bool worst) {
     for (auto& p : m_policies)
-        if (auto* t = dynamic_cast<ThrowAutoPolicy*>(p.get())) t->pickWorst = worst;
-        else if (auto* r = dynamic_cast<RunnerAutoPolicy*>(p.get())) r->pickWorst = worst;
+        if (auto* t = dynamic_cast<ThrowAutoPolicy*>(p.get()))
+            t->pickWorst = worst;
+        else if (auto* r = dynamic_cast<RunnerAutoPolicy*>(p.get()))
+            r->pickWorst = worst;
 }
 
 AutoPolicy* AutoPlayer::PolicyFor() {
@@ -170,7 +173,8 @@ void AutoPlayer::Pump(double now, Scene& scene, PointerInput& pointer, std::vect
                 Stop("level " + std::to_string(r.counter) + ": no level was built (template LevelsPrefab/Level" +
                      std::to_string(r.templateNumber) + " missing or broken)");
             else
-                Stop("level " + std::to_string(r.counter) + ": the built-in player has no policy for this kind of level");
+                Stop("level " + std::to_string(r.counter) +
+                     ": the built-in player has no policy for this kind of level");
             return;
         }
         r.policy = m_policy->Name();
@@ -180,8 +184,10 @@ void AutoPlayer::Pump(double now, Scene& scene, PointerInput& pointer, std::vect
         m_moments.push_back(name);
         m_tapped = true;
         // A tap starts a throw level; a level started by a slide is started by its policy.
-        if (ui && ui->currentStartButton == StartButton::SLIDE) m_sliding = true;
-        else input.Press("TapToPlay");
+        if (ui && ui->currentStartButton == StartButton::SLIDE)
+            m_sliding = true;
+        else
+            input.Press("TapToPlay");
         return;
     }
     if (state == GameStat::START && m_sliding && m_policy) {
@@ -195,6 +201,9 @@ void AutoPlayer::Pump(double now, Scene& scene, PointerInput& pointer, std::vect
     if (state == GameStat::COMPLETED || state == GameStat::OVER || overShown) {
         if (m_resultAt < 0) {
             m_resultAt = now;
+            // A runner level ends with the finger still on the screen: lift it,
+            // or the next level's first touch would not be a new press.
+            if (input.Held()) input.Up();
             r.outcome = state == GameStat::COMPLETED ? "won" : "lost";
             r.gameSeconds = now - m_levelStart;
             if (LevelDetails* d = LevelDetails::Instance.Get()) {
@@ -208,8 +217,7 @@ void AutoPlayer::Pump(double now, Scene& scene, PointerInput& pointer, std::vect
             CoinCollector* c = CoinCollector::Instance.Get();
             r.collected = c ? c->Collectedcoins : 0;
             r.tableAfter = TableCount();
-            r.wallSeconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wallStart).count();
+            r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wallStart).count();
             char name[32];
             std::snprintf(name, sizeof name, "L%02d-result", static_cast<int>(m_levels.size()));
             m_moments.push_back(name);
@@ -319,9 +327,9 @@ std::string AutoPlayer::SummaryLine(const AutoLevelRecord& r) {
     if (r.discs.empty()) o << "-";
     o << " | exchanged " << r.discsExchanged << " discs: " << r.large << " large, " << r.medium << " medium, "
       << r.small << " small | collected " << r.collected << " | wallet " << r.walletBefore << " -> " << r.walletAfter
-      << " | table " << r.tableBefore << " -> " << r.tableAfter << " coins (" << r.fellOverFront
-      << " over the front, " << r.takenByWalls << " taken by walls, " << r.fellOffSide + r.fellOffBack
-      << " off a side or the back, " << r.leftOtherwise << " vanished) | ";
+      << " | table " << r.tableBefore << " -> " << r.tableAfter << " coins (" << r.fellOverFront << " over the front, "
+      << r.takenByWalls << " taken by walls, " << r.fellOffSide + r.fellOffBack << " off a side or the back, "
+      << r.leftOtherwise << " vanished) | ";
     char t[64];
     std::snprintf(t, sizeof t, "%.1f s played, %.2f s computing", r.gameSeconds, r.wallSeconds);
     o << t;

@@ -22,11 +22,13 @@ class AutoInput {
     /// are recorded where the frame takes them).
     AutoInput(PointerInput& pointer, std::vector<std::string>& controls, int width, int height,
               ReplayRecorder* recorder = nullptr, double now = 0)
-        : m_pointer(pointer), m_controls(controls), m_width(width), m_height(height), m_recorder(recorder),
-          m_now(now) {}
+        : m_pointer(pointer), m_controls(controls), m_width(width), m_height(height), m_recorder(recorder), m_now(now) {
+    }
     void Down(double fx, double fy);
     void Move(double fx, double fy);
     void Up();
+    /// True while the pointer is down.
+    bool Held() const;
     /// Presses the screen control whose bound operation has this name.
     void Press(const std::string& method);
 

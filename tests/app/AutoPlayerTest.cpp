@@ -99,6 +99,18 @@ TEST(AutoPlayerTest, WinsTheRunnerLevelsThroughEveryDoorToTheSlot) {
     }
 }
 
+TEST(AutoPlayerTest, StartsARunnerLevelThatFollowsARunnerLevel) {
+    // The first runner level ends with the finger held; the second starts by a
+    // new slide only once it has been lifted.
+    RunnerHarness h;
+    RunResult r =
+        h.Run({"--autoplay-levels", "2", "--level-file", std::string(DR_TEST_ASSETS) + "/LevelsPrefab/Level4.json"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto lines = SummaryLines(r);
+    ASSERT_EQ(lines.size(), 2u) << r.output;
+    for (const auto& line : lines) EXPECT_NE(line.find(": won"), std::string::npos) << line;
+}
+
 TEST(AutoPlayerTest, LevelsInARowCarryTheWalletAndTheTable) {
     RunnerHarness h;
     RunResult r = h.Run({"--autoplay-levels", "3"});
