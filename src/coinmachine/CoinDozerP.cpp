@@ -8,6 +8,7 @@
 #include "match/BodyCaps.h"
 #include "match/TagHandler.h"
 #include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -53,6 +55,9 @@ HammerController* CoinTemplates() {
 }
 
 const char* const kDozerKey = "DozerData";
+
+/// Wallet sums wrap as the store's 32-bit integers do.
+int Plus(int total, int due) { return static_cast<int>(static_cast<uint32_t>(total) + static_cast<uint32_t>(due)); }
 
 /// Euler degrees in [0, 360), never -0 (the stored form of a rotation).
 Vec3 StoredAngles(const Quat& q) {
@@ -149,6 +154,10 @@ bool CoinDozerP::AcceptTable(std::vector<Gtransform>&& records) {
     m_restoreNext = 0;
     m_placed = 0;
     m_overCap = 0;
+    m_misfits = 0;
+    m_refund = 0;
+    m_kept.clear();
+    m_kept.reserve(m_restoreQueue.size());
     m_restored.clear();
     m_restored.reserve(m_restoreQueue.size());
     return true;
@@ -189,6 +198,57 @@ void CoinDozerP::RestoreSome(size_t read, size_t place) {
     m_restoreQueue.clear();
     m_restoreNext = 0;
     ReportOverCap();
+    RefundMisfits();
+}
+
+bool CoinDozerP::Misfits(const Transform& coin) const {
+    const Vec3 at = coin.GetPosition();
+    if (Physics::FixedDepthAt(at) > kMisfitDepth) return true;
+    // Below the table's top it is a coin stored while it fell off the table:
+    // it falls on (into the collector, or to KillHeight).
+    if (coin.GetLocalPosition().y < 0) return false;
+    RaycastHit hit;
+    const uint32_t fixed = Physics::kRayStatic | Physics::kRayKinematic;
+    // Nothing of the machine under it (looked for from a little above its
+    // centre, down to KillHeight; the collector counts): it would fall past
+    // everything. Only on a machine with a table under its middle.
+    const auto under = [&](const Vec3& p) {
+        const Vec3 from = p + Vec3{0, kLookFrom, 0};
+        return Physics::Raycast(from, {0, -1, 0}, hit, from.y - KillHeight, Physics::kAllLayers, true, fixed);
+    };
+    const Vec3 middle = coinParent->GetPosition() + Vec3{0, at.y - coinParent->GetPosition().y, 0};
+    if (!under(at) && under(coinParent->GetPosition())) return true;
+    // A wall (a static face that stands upright) between it and the middle of
+    // the table, at its height: it lies outside the walls. The pusher, which
+    // moves, is no wall.
+    const Vec3 out = at - middle;
+    const float reach = math::Magnitude(out);
+    return reach > 1e-3f &&
+           Physics::Raycast(middle, out, hit, reach, Physics::kAllLayers, false, Physics::kRayStatic) &&
+           std::fabs(hit.normal.y) < 0.5f;
+}
+
+void CoinDozerP::RefundMisfits() {
+    if (m_misfits == 0) {
+        m_kept.clear();
+        return;
+    }
+    const int misfits = m_misfits, refund = m_refund;
+    m_misfits = 0;
+    m_refund = 0;
+    coinPos = std::move(m_kept);
+    m_kept.clear();
+    int total = 0;
+    const bool stored = Prefs::Transaction([&] {
+        SetDozerData(CoinTableFormat::Write(coinPos));
+        total = Plus(ScoreManager::TotalCoins(), refund);
+        ScoreManager::SetTotalCoins(total);
+    });
+    Log::EngineError("DozerData: " + std::to_string(misfits) +
+                     " coin(s) that the machine cannot hold (sunk into its walls or pusher, or outside it) paid into "
+                     "the wallet: +" +
+                     std::to_string(refund) + (stored ? "" : " (not stored: the store refused the write)"));
+    if (ScoreManager* wallet = ScoreManager::Instance.Get()) wallet->UpdateCurrentCoins();
 }
 
 void CoinDozerP::ReportOverCap() {
@@ -207,6 +267,7 @@ void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<
         launcher->FireCoinPrefab.Get(), launcher->FireCoinMediumPrefab.Get(), launcher->FireCoinLargePrefab.Get()};
     const TypeInfo* const rigidbodyType = ComponentRegistry::FindType<Rigidbody>();
     const TypeInfo* const fireBallType = ComponentRegistry::FindType<FireBall>();
+    const TypeInfo* const coinvalueType = ComponentRegistry::FindType<Coinvalue>();
     const Gtransform* record = nullptr;
     // Each coin is placed, made dynamic and stripped of its FireBall before its
     // load steps run: its physics body is then made once, where the coin lies
@@ -233,13 +294,26 @@ void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<
         ++m_placed;
         record = &r;
         GameObject* coin = prefab->Instantiate(*scene, parent, prepare);
+        Rigidbody* rb = held && coin ? FindComponent<Rigidbody>(*coin, rigidbodyType) : nullptr;
+        if (!rb) continue;
+        // A stored coin the machine cannot hold where it lay (a table stored
+        // by a machine of another shape) would be thrown out of the walls or
+        // the pusher, or fall past everything: its value goes to the wallet
+        // instead.
+        if (Misfits(*coin->GetTransform())) {
+            const Coinvalue* value = FindComponent<Coinvalue>(*coin, coinvalueType);
+            m_refund = Plus(m_refund, value ? value->cValue : 0);
+            ++m_misfits;
+            --m_placed;
+            Destroy(coin);
+            continue;
+        }
+        m_kept.push_back(r);
         // Held asleep where it was stored until the whole table is in place;
         // one with nothing under it yet is listed to be tested again then
         // (a coin placed later may carry it; support only grows meanwhile).
-        if (Rigidbody* rb = held && coin ? FindComponent<Rigidbody>(*coin, rigidbodyType) : nullptr) {
-            rb->Hold();
-            if (!rb->RestsOnSomething()) held->emplace_back(rb);
-        }
+        rb->Hold();
+        if (!rb->RestsOnSomething()) held->emplace_back(rb);
     }
 }
 
@@ -278,12 +352,6 @@ void CoinDozerP::SaveData() {
     coinPos = CollectTable();
     SetDozerData(CoinTableFormat::Write(coinPos));
 }
-
-namespace {
-int Plus(int total, int due) {
-    return static_cast<int>(static_cast<uint32_t>(total) + static_cast<uint32_t>(due));
-}
-} // namespace
 
 int CoinDozerP::SaveTableAndPay() {
     FinishSave(); // a payout still being written is stored first, whole and in order

@@ -9,6 +9,13 @@
 // the coins the scene placed, nothing is destroyed and the stored text stays as
 // it is until a save of a live table replaces it. The writer never writes a
 // non-finite number: a coin whose placement is not finite is left out of the save.
+//
+// A stored coin that this machine cannot hold where it lay (a table stored by
+// a machine of another shape: inside the pusher or a wall, outside the walls,
+// over nothing) is not placed, where the physics would throw it out of the
+// machine; its value is paid into the wallet instead. The restore then stores
+// the table without such coins and the wallet with their value in one store
+// transaction, so they are paid once (one error line says how many).
 #include "coinmachine/CoinTableFormat.h"
 #include "coinmachine/Gtransform.h"
 #include "platform/core/Ref.h"
@@ -51,11 +58,12 @@ class CoinDozerP : public Component {
     /// has read, so a text that does not read is still refused whole, as
     /// LoadCoins refuses it. Then the scene's coins are removed and the
     /// stored ones placed kRestorePerFrame at a time, from the frame after
-    /// the reading ends (the same call for a table read at once). Each coin is held asleep where it was stored until the
-    /// last one is placed; then the coins with nothing under them wake and
-    /// fall, as LoadCoins leaves them. A save before then reads and places
-    /// the rest first, so it never stores part of the table. A table of up
-    /// to kReadPerFrame coins is read and its first coins placed in this call.
+    /// the reading ends (the same call for a table read at once). Each coin
+    /// is held asleep where it was stored until the last one is placed; then
+    /// the coins with nothing under them wake and fall, as LoadCoins leaves
+    /// them. A save before then reads and places the rest first, so it never
+    /// stores part of the table. A table of up to kReadPerFrame coins is read
+    /// and its first coins placed in this call.
     void Setup();
     /// Restores the whole table now.
     void LoadCoins();
@@ -69,6 +77,13 @@ class CoinDozerP : public Component {
     bool Restoring() const { return m_reading || m_restoreNext < m_restoreQueue.size(); }
     static constexpr size_t kReadPerFrame = 500;
     static constexpr size_t kRestorePerFrame = 64;
+    /// How deep a restored coin's centre may lie inside the machine's fixed
+    /// parts (the table, the walls, the pusher) and the coin still be placed:
+    /// the physics pushes a coin out gently when its centre lies on the right
+    /// side of the face it overlaps, and through the part otherwise.
+    static constexpr float kMisfitDepth = 0.05f;
+    /// How far above a coin's centre Misfits looks down for what is under it.
+    static constexpr float kLookFrom = 0.1f;
     /// Stores the table under "DozerData".
     void SaveData();
 
@@ -133,12 +148,12 @@ class CoinDozerP : public Component {
         bool table = false; ///< the table is saved (the machine has a coin parent)
         int due = 0;        ///< coins to pay
         std::vector<Gtransform> records;
-        size_t written = 0; ///< records in `text`
+        size_t written = 0;    ///< records in `text`
         bool complete = false; ///< `text` holds every record
         std::string text;
         bool staged = false;  ///< written to the store, its commit left for a later frame
         bool flushed = false; ///< its pages written out to the journal, the commit left for the next frame
-        int total = 0;       ///< the wallet total written
+        int total = 0;        ///< the wallet total written
     };
     std::optional<PendingSave> m_save;
     /// Formats up to `count` more records of the pending payout's text; the
@@ -152,6 +167,21 @@ class CoinDozerP : public Component {
     std::vector<Ref<Rigidbody>> m_restored;
     size_t m_placed = 0;  // coins placed by the current restore, against the table's cap
     size_t m_overCap = 0; // coins of it left out for the cap
+    /// The records the current restore placed, and the coins it paid out
+    /// instead of placing (see RefundMisfits).
+    std::vector<Gtransform> m_kept;
+    int m_misfits = 0;
+    int m_refund = 0;
+    /// Whether a restored coin, as placed, cannot lie on the machine: its
+    /// centre inside one of its fixed parts (deeper than kMisfitDepth); or,
+    /// level with the table or above it (coinParent lies on the table's top,
+    /// in its middle), nothing of the machine under it (it could only fall
+    /// past the table and the collector) or a wall between it and the middle
+    /// of the table.
+    bool Misfits(const Transform& coin) const;
+    /// Stores what a restore that met misfits leaves: the table without them
+    /// and their value in the wallet, in one store transaction.
+    void RefundMisfits();
     /// One error line for coins left out for the cap, if any.
     void ReportOverCap();
 };

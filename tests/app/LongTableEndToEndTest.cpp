@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,12 +47,24 @@ TEST(LongTableEndToEndTest, ALongStoredTableIsRestoredPlayedAndStoredWithThePayo
     EXPECT_EQ(RunnerHarness::States(r),
               (std::vector<std::string>{"START", "TRANSITION", "PLAYING", "BONUS", "COMPLETED", "START"}));
     EXPECT_EQ(RunnerHarness::OfKind(r, "reload").size(), 1u);
-    EXPECT_EQ(r.output.find("DozerData"), std::string::npos) << "no table error";
+    EXPECT_EQ(r.output.find("DozerData cannot"), std::string::npos) << "no table error";
+    // The heap was stored by a wider machine with a longer table: the coins
+    // that now lie inside the pusher or a wall, or outside the walls, are paid
+    // into the wallet at the restore instead of being thrown out of the machine.
+    const std::string paidLine = " coin(s) that the machine cannot hold";
+    const size_t paidAt = r.output.find(paidLine);
+    ASSERT_NE(paidAt, std::string::npos) << r.output;
+    const int misfits = std::atoi(r.output.c_str() + r.output.rfind("DozerData: ", paidAt) + 11);
+    const int refund = std::atoi(r.output.c_str() + r.output.find(": +", paidAt) + 3);
+    EXPECT_GT(misfits, 100);
+    EXPECT_LT(misfits, 700);
+    EXPECT_GE(refund, misfits);
 
-    // Paid and stored together: the wallet took what the level collected, the
-    // header of the reloaded level shows it, and its table is the one saved.
+    // Paid and stored together: the wallet took the refund and what the level
+    // collected, the header of the reloaded level shows it, and its table is
+    // the one saved.
     const int wallet = r.dump["prefs"].value("TotalCoins", 0);
-    EXPECT_GT(wallet, 5);
+    EXPECT_GT(wallet, 5 + refund);
     EXPECT_EQ(r.dump["wallet"], wallet);
     EXPECT_EQ(r.dump["coinHeader"][0], std::to_string(wallet));
     const auto saved = CoinTableFormat::Read(r.dump["prefs"]["DozerData"].get<std::string>(), error);

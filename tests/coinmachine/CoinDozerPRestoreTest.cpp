@@ -4,6 +4,7 @@
 #include "course/CourseFixture.h"
 
 #include "coinmachine/CoinTableFormat.h"
+#include "coinmachine/ScoreManager.h"
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -15,7 +16,7 @@ namespace {
 
 class CoinDozerPRestoreTest : public CourseFixture {
   protected:
-    /// A machine over a 20 x 20 table, its coins under `coins`.
+    /// A machine over a 20 x 64 table (Stacks fits on it), its coins under `coins`.
     CoinDozerP* Machine(Transform*& coins) {
         Template("Test/Coin", {{"name", "Coin"},
                                {"scale", {1.5, 0.2, 1.5}},
@@ -30,7 +31,9 @@ class CoinDozerPRestoreTest : public CourseFixture {
         machine->coinParent = coins;
         GameObject* top = scene.CreateObject("Table");
         top->GetTransform()->SetPosition(Vec3{0, -0.5f, 50});
-        top->AddComponent<BoxCollider>()->size = Vec3{20, 1, 20};
+        auto* box = top->AddComponent<BoxCollider>();
+        box->size = Vec3{20, 1, 64};
+        box->Refresh();
         return machine;
     }
     /// `n` coins in stacks of five on the table (the top coin of each stack
@@ -194,6 +197,74 @@ TEST_F(CoinDozerPRestoreTest, CoinsOnTheTableRestAsleepAndACoinInTheAirFalls) {
     EXPECT_EQ(coins->Children()[0]->GetLocalPosition(), (Vec3{0, 0.02f, 0}));
     EXPECT_EQ(coins->Children()[1]->GetLocalPosition(), (Vec3{0.3f, 0.06f, 0}));
     EXPECT_LT(coins->Children()[2]->GetLocalPosition().y, 3.0f);
+}
+
+TEST_F(CoinDozerPRestoreTest, CoinsTheMachineCannotHoldArePaidIntoTheWalletAndLeftOutOfTheStoredTable) {
+    // A table stored by a machine of another shape, restored onto this one:
+    // side walls beside the table, a pusher over its back part and a back
+    // wall above the pusher (local z 27.5 to 28.5).
+    Transform* coins = nullptr;
+    CoinDozerP* machine = Machine(coins);
+    Template("Test/ValuedCoin", {{"name", "Coin"},
+                                 {"scale", {1.5, 0.2, 1.5}},
+                                 {"components",
+                                  {{{"type", "Coinvalue"}, {"index", 0}, {"cValue", 3}},
+                                   {{"type", "CylinderCollider"}, {"radius", 0.5}, {"height", 0.2}},
+                                   {{"type", "Rigidbody"}, {"isKinematic", true}}}}});
+    launcher->FireCoinPrefab = TemplateRef("Test/ValuedCoin");
+    const auto fixed = [&](const char* name, Vec3 at, Vec3 size, bool moves) {
+        GameObject* o = scene.CreateObject(name);
+        o->GetTransform()->SetPosition(at + Vec3{0, 0, 50});
+        if (moves) o->AddComponent<Rigidbody>()->isKinematic = true;
+        auto* box = o->AddComponent<BoxCollider>();
+        box->size = size;
+        box->Refresh();
+    };
+    fixed("WallLeft", {-10.5f, 2, 0}, {1, 6, 64}, false);
+    fixed("WallRight", {10.5f, 2, 0}, {1, 6, 64}, false);
+    fixed("BackWall", {0, 4.25f, 28}, {20, 6.5f, 1}, false);
+    fixed("Pusher", {0, 0.75f, 25}, {19, 1.5f, 20}, true);
+    ScoreManager::SetTotalCoins(4);
+
+    const struct {
+        Vec3 at;
+        bool kept;
+        const char* what;
+    } cases[] = {
+        {{0, 0.1f, 0}, true, "on the table"},
+        {{9.3f, 0.1f, 0}, true, "overlapping a wall, its centre on the table's side"},
+        {{0, 1.6f, 20}, true, "on the pusher"},
+        {{0, -3, -40}, true, "falling past the table's front edge"},
+        {{0, 0.1f, 20}, false, "inside the pusher"},
+        {{11, 0.1f, 0}, false, "its centre inside a wall"},
+        {{12.5f, 0.1f, 0}, false, "beyond a wall"},
+        {{0, 1.6f, 30}, false, "on the pusher behind the back wall"},
+        {{0, 0.1f, -40}, false, "level with the table beyond its front edge, nothing under it"},
+    };
+    std::vector<Gtransform> stored, kept;
+    for (const auto& c : cases) {
+        Gtransform r;
+        r.position = c.at;
+        stored.push_back(r);
+        if (c.kept) kept.push_back(r);
+    }
+    CoinDozerP::SetDozerData(CoinTableFormat::Write(stored));
+    machine->LoadCoins();
+    Frames(1);
+
+    std::vector<Vec3> placed;
+    for (Transform* c : coins->Children())
+        if (!c->GetGameObject()->IsDestroyed()) placed.push_back(c->GetLocalPosition());
+    ASSERT_EQ(placed.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(placed[i], kept[i].position) << "coin " << i;
+    EXPECT_EQ(ScoreManager::TotalCoins(), 4 + 3 * 5) << "the five coins' value is paid";
+    // The stored table is the one placed, so a relaunch before the next
+    // save pays nothing twice.
+    EXPECT_EQ(CoinDozerP::DozerData(), CoinTableFormat::Write(kept));
+    machine->LoadCoins();
+    Frames(1);
+    EXPECT_EQ(ScoreManager::TotalCoins(), 19);
+    EXPECT_EQ(CoinDozerP::DozerData(), CoinTableFormat::Write(kept));
 }
 
 } // namespace

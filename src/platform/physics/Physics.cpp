@@ -6,9 +6,9 @@
 namespace dr {
 
 bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, uint32_t layerMask,
-                      bool hitTriggers) {
+                      bool hitTriggers, uint32_t kinds) {
     auto& sys = PhysicsSystem::Get();
-    auto r = sys.World().Raycast(origin, direction, maxDistance, layerMask, hitTriggers);
+    auto r = sys.World().Raycast(origin, direction, maxDistance, layerMask, hitTriggers, kinds);
     if (!r) return false;
     Collider* c = PhysicsSystem::ColliderOf(r->userData);
     if (!c) return false;
@@ -19,6 +19,8 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit
     hit.transform = c->GetTransform();
     return true;
 }
+
+float Physics::FixedDepthAt(const Vec3& point) { return PhysicsSystem::Get().World().FixedDepthAt(point); }
 
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
     PhysicsSystem::Get().World().SetLayerCollisionIgnored(a, b, ignore);

@@ -21,10 +21,15 @@ struct RaycastHit {
 class Physics {
   public:
     static constexpr uint32_t kAllLayers = 0xffffffffu;
-    /// Nearest hit along the ray on the layers of layerMask (bit n = layer n).
+    /// Which colliders a ray sees (bits; see PhysicsWorld::RayKinds).
+    static constexpr uint32_t kRayStatic = 1, kRayKinematic = 2, kRayDynamic = 4, kRayAll = 7;
+    /// Nearest hit along the ray on the layers of layerMask (bit n = layer n),
+    /// among the kinds of collider `kinds`.
     static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
                         float maxDistance = std::numeric_limits<float>::infinity(), uint32_t layerMask = kAllLayers,
-                        bool hitTriggers = true);
+                        bool hitTriggers = true, uint32_t kinds = kRayAll);
+    /// See PhysicsWorld::FixedDepthAt.
+    static float FixedDepthAt(const Vec3& point);
     static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
     static bool GetIgnoreLayerCollision(int layerA, int layerB);
     static Vec3 Gravity();

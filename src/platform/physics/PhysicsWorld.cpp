@@ -3,6 +3,8 @@
 #include "platform/core/Log.h"
 #include "platform/physics/bullet/PhysicsWorldImpl.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -571,8 +573,35 @@ void PhysicsWorld::Step(float dt) {
 const std::vector<TriggerEnter>& PhysicsWorld::TriggerEnters() const { return m_impl->entries; }
 const std::vector<BodyPose>& PhysicsWorld::MovedBodies() const { return m_impl->movedPoses; }
 
+float PhysicsWorld::FixedDepthAt(const Vec3& point) const {
+    const Impl& w = *m_impl;
+    if (!math::IsFinite(point)) return 0;
+    const btVector3 p = ToBt(point);
+    struct Inside : btBroadphaseAabbCallback {
+        const Impl* world = nullptr;
+        btVector3 point;
+        float depth = 0;
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const int index = other->getUserIndex();
+            if (index < 0) return true;
+            const Impl::Slot& o = world->slots[static_cast<size_t>(index)];
+            if (!o.alive || !o.inWorld || !o.desc.enabled || o.desc.isTrigger || Impl::IsDynamic(o.desc)) return true;
+            const auto* shape = static_cast<const btConvexShape*>(other->getCollisionShape());
+            btGjkEpaSolver2::sResults r;
+            const btScalar d = btGjkEpaSolver2::SignedDistance(point, 0, shape, other->getWorldTransform(), r);
+            if (d < 0) depth = std::max(depth, static_cast<float>(-d));
+            return true;
+        }
+    } inside;
+    inside.world = &w;
+    inside.point = p;
+    w.broadphase->aabbTest(p, p, inside);
+    return inside.depth;
+}
+
 std::optional<RayHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
-                                            uint32_t layerMask, bool hitTriggers) const {
+                                            uint32_t layerMask, bool hitTriggers, uint32_t kinds) const {
     const Impl& w = *m_impl;
     if (!math::IsFinite(origin) || !math::IsFinite(direction) || std::isnan(maxDistance)) {
         Log::EngineError("PhysicsWorld: Raycast with non-finite input " + math::ToLogString(origin) + " " +
@@ -598,6 +627,7 @@ std::optional<RayHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dire
     ray.world = &w;
     ray.layerMask = layerMask;
     ray.hitTriggers = hitTriggers;
+    ray.kinds = kinds;
     w.world->rayTest(from, to, ray);
     if (!ray.hasHit()) return std::nullopt;
     RayHit hit;

@@ -246,10 +246,20 @@ class PhysicsWorld {
     /// listed. Valid until the next Step or Reset.
     const std::vector<BodyPose>& MovedBodies() const;
 
-    /// Nearest hit along the ray, or nothing. layerMask selects layers by bit.
+    /// How deep the point lies inside the colliders that contact does not
+    /// move (static colliders and kinematic bodies; triggers and dynamic
+    /// bodies left out): its distance to the nearest face of the one it is
+    /// deepest in, 0 when it lies in none.
+    float FixedDepthAt(const Vec3& point) const;
+    /// Which colliders a ray sees: static ones (no rigidbody), kinematic
+    /// bodies, dynamic bodies (bits). Triggers among them with hitTriggers.
+    enum RayKinds : uint32_t { kRayStatic = 1, kRayKinematic = 2, kRayDynamic = 4, kRayAll = 7 };
+    /// Nearest hit along the ray, or nothing. layerMask selects layers by
+    /// bit, `kinds` the kinds of collider (RayKinds).
     std::optional<RayHit> Raycast(const Vec3& origin, const Vec3& direction,
                                   float maxDistance = std::numeric_limits<float>::infinity(),
-                                  uint32_t layerMask = kAllLayers, bool hitTriggers = true) const;
+                                  uint32_t layerMask = kAllLayers, bool hitTriggers = true,
+                                  uint32_t kinds = kRayAll) const;
 
     // --- process set-up and checks ---------------------------------------------
     /// Routes the physics engine's allocations to its large-page arena (once

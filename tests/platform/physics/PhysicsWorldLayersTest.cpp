@@ -96,3 +96,67 @@ TEST(PhysicsWorldRaycast, MaskAndTriggerOption) {
         EXPECT_EQ(w.GetUserData(hit->body), c.expectedUser);
     }
 }
+
+TEST(PhysicsWorldRaycast, KindsOfColliderSeen) {
+    // Along +z: a dynamic ball, a kinematic box, a static box.
+    PhysicsWorld w;
+    BodyDesc ball = Box({0, 0, 2}, {1, 1, 1});
+    ball.shape.type = ShapeType::Sphere;
+    ball.hasRigidbody = true;
+    ball.useGravity = false;
+    ball.userData = 1;
+    w.CreateBody(ball);
+    BodyDesc moving = Box({0, 0, 4}, {2, 2, 1});
+    moving.hasRigidbody = true;
+    moving.isKinematic = true;
+    moving.userData = 2;
+    w.CreateBody(moving);
+    BodyDesc wall = Box({0, 0, 6}, {2, 2, 1});
+    wall.userData = 3;
+    w.CreateBody(wall);
+    const struct {
+        uint32_t kinds;
+        uint64_t expectedUser;
+    } cases[] = {
+        {PhysicsWorld::kRayAll, 1},
+        {PhysicsWorld::kRayStatic | PhysicsWorld::kRayKinematic, 2},
+        {PhysicsWorld::kRayStatic, 3},
+        {PhysicsWorld::kRayDynamic, 1},
+        {PhysicsWorld::kRayKinematic | PhysicsWorld::kRayDynamic, 1},
+        {0, 0},
+    };
+    for (const auto& c : cases) {
+        auto hit = w.Raycast({0, 0, 0}, {0, 0, 1}, kInf, PhysicsWorld::kAllLayers, true, c.kinds);
+        EXPECT_EQ(hit ? hit->userData : 0, c.expectedUser) << "kinds " << c.kinds;
+    }
+}
+
+TEST(PhysicsWorldQueries, FixedDepthAtMeasuresFromTheNearestFaceOfFixedColliders) {
+    PhysicsWorld w;
+    w.CreateBody(Box({0, -0.5f, 0}, {10, 1, 10})); // static: top face at y 0
+    BodyDesc pusher = Box({0, 0.75f, 8}, {4, 1.5f, 4});
+    pusher.hasRigidbody = true;
+    pusher.isKinematic = true;
+    w.CreateBody(pusher);
+    BodyDesc zone = Box({-3, 0.5f, -3}, {2, 2, 2});
+    zone.isTrigger = true;
+    w.CreateBody(zone);
+    BodyDesc coin = Box({3, 0.5f, -3}, {2, 2, 2});
+    coin.hasRigidbody = true;
+    coin.useGravity = false;
+    w.CreateBody(coin);
+    const struct {
+        Vec3 point;
+        float depth;
+    } cases[] = {
+        {{0, 0.5f, 0}, 0},        // above the table
+        {{0, 0, 0}, 0},           // on its face
+        {{0, -0.2f, 0}, 0.2f},    // under its top face
+        {{4.9f, -0.5f, 0}, 0.1f}, // near its side
+        {{0, 0.1f, 8}, 0.1f},     // inside the kinematic box, near its bottom
+        {{0, 1.2f, 9.5f}, 0.3f},  // near its top
+        {{-3, 0.5f, -3}, 0},      // triggers do not count
+        {{3, 0.5f, -3}, 0},       // nor do dynamic bodies
+    };
+    for (const auto& c : cases) EXPECT_NEAR(w.FixedDepthAt(c.point), c.depth, 1e-3f) << math::ToLogString(c.point);
+}
