@@ -103,9 +103,8 @@ struct HeapGame {
     /// little apart, falling and drifting forward as thrown coins do.
     void DropVolley(int count) {
         HammerController* launcher = HammerController::Instance.Get();
-        const std::shared_ptr<const Template> kinds[3] = {launcher->FireCoinPrefab.Get(),
-                                                          launcher->FireCoinMediumPrefab.Get(),
-                                                          launcher->FireCoinLargePrefab.Get()};
+        const std::shared_ptr<const Template> kinds[3] = {
+            launcher->FireCoinPrefab.Get(), launcher->FireCoinMediumPrefab.Get(), launcher->FireCoinLargePrefab.Get()};
         Transform* table = Table();
         for (int i = 0; i < count; ++i) {
             const Template* prefab = kinds[i % 5 == 4 ? 2 : i % 7 == 6 ? 1 : 0].get();
@@ -115,8 +114,8 @@ struct HeapGame {
             const Vec3 velocity{Random::Range(-0.5f, 0.5f), -3.0f, Random::Range(0.5f, 2.0f)};
             GameObject* coin = prefab->Instantiate(scene, table, [&](GameObject& c) {
                 c.GetTransform()->SetLocalPosition(local);
-                c.GetTransform()->SetRotation(math::Euler(Vec3{Random::Range(0.0f, 30.0f),
-                                                               Random::Range(0.0f, 359.0f), 0.0f}));
+                c.GetTransform()->SetRotation(
+                    math::Euler(Vec3{Random::Range(0.0f, 30.0f), Random::Range(0.0f, 359.0f), 0.0f}));
                 if (Rigidbody* rb = c.GetComponent<Rigidbody>()) rb->isKinematic = false;
             });
             if (Rigidbody* rb = coin ? coin->GetComponent<Rigidbody>() : nullptr) rb->SetVelocity(velocity);
@@ -159,7 +158,8 @@ struct StockWorld {
             if (dynamic) shape->calculateLocalInertia(d.mass, inertia);
             btRigidBody::btRigidBodyConstructionInfo info(dynamic ? d.mass : 0, nullptr, shape, inertia);
             const btVector3 offset = Bt(d.shape.center * d.scale);
-            info.m_startWorldTransform = btTransform(Bt(d.rotation), Bt(d.position) + quatRotate(Bt(d.rotation), offset));
+            info.m_startWorldTransform =
+                btTransform(Bt(d.rotation), Bt(d.position) + quatRotate(Bt(d.rotation), offset));
             info.m_friction = d.friction;
             info.m_restitution = d.bounciness;
             info.m_linearDamping = d.linearDamping;
@@ -207,7 +207,8 @@ struct StockWorld {
         return poses;
     }
     double Frame(const std::vector<btTransform>& poses) {
-        for (size_t i = 0; i < kinematic.size() && i < poses.size(); ++i) kinematic[i].body->setWorldTransform(poses[i]);
+        for (size_t i = 0; i < kinematic.size() && i < poses.size(); ++i)
+            kinematic[i].body->setWorldTransform(poses[i]);
         const auto start = Clock::now();
         world.stepSimulation(kFrame, 4, PhysicsWorld::kFixedStep);
         return Ms(Clock::now() - start);
@@ -362,7 +363,6 @@ void BM_GameFrameGrownHeap(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrameGrownHeap)->Arg(700)->Arg(900)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-
 /// The table's restore at level start and its save at restart, for the
 /// stored heap of N coins, in the game's own store (the SQLite file in a
 /// fresh data folder), each frame's share timed on its own.
@@ -373,7 +373,8 @@ BENCHMARK(BM_GameFrameGrownHeap)->Arg(700)->Arg(900)->Iterations(3)->UseManualTi
 /// store and parsed, the scene's coins removed, the first coins placed),
 /// followed by the machine's frames until the last coin is placed.
 /// `restore_first_frame_ms` is Setup, `restore_frame_ms_worst` the worst
-/// frame of the restore, Setup included.
+/// frame of the restore, Setup included, and of the storing of a refund of
+/// the coins this machine cannot hold (a heap stored by the wider machine).
 ///
 /// Save: the restart payout on the settled table, from the call
 /// (`save_first_frame_ms`) through the machine's frames until the store
@@ -383,8 +384,7 @@ BENCHMARK(BM_GameFrameGrownHeap)->Arg(700)->Arg(900)->Iterations(3)->UseManualTi
 /// gathered into records), `write_ms` (the text formatted) and `commit_ms`
 /// (the text and the wallet written in one store transaction).
 /// The figure per iteration is its worst restore frame plus its worst save frame.
-void BM_HeapTableRestoreSave(benchmark::State& state) {
-    const std::string& table = HeapTable(static_cast<int>(state.range(0)));
+void RestoreAndSave(benchmark::State& state, const std::string& table) {
     if (table.empty()) {
         state.SkipWithError("the heap table could not be read or built");
         return;
@@ -411,7 +411,7 @@ void BM_HeapTableRestoreSave(benchmark::State& state) {
         setup.push_back(Ms(Clock::now() - start));
         double worst = setup.back();
         restoreFrames = 1;
-        while (machine->Restoring()) {
+        while (machine->Restoring() || machine->Saving()) { // a refund of coins it could not place is stored after
             start = Clock::now();
             machine->Update();
             worst = std::max(worst, Ms(Clock::now() - start));
@@ -472,6 +472,33 @@ void BM_HeapTableRestoreSave(benchmark::State& state) {
     state.counters["commit_ms"] = Median(commit);
     state.counters["table_coins"] = static_cast<double>(tableCoins);
 }
+
+void BM_HeapTableRestoreSave(benchmark::State& state) {
+    RestoreAndSave(state, HeapTable(static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_HeapTableRestoreSave)->Arg(700)->Arg(1500)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// `n` small coins lying flat in layers on the table as it is now, in rows
+/// between the side walls from the front edge to the pusher's front face:
+/// a table whose every coin this machine holds (the stored heaps are partly
+/// refunded at the restore, see above).
+std::string LayeredTable(int n) {
+    constexpr float kPitch = 1.05f, kHalfWidth = 8.4f, kFront = -11.4f, kBack = 1.4f;
+    std::vector<Gtransform> records;
+    for (int layer = 0; static_cast<int>(records.size()) < n; ++layer)
+        for (float z = kFront; z <= kBack && static_cast<int>(records.size()) < n; z += kPitch)
+            for (float x = -kHalfWidth; x <= kHalfWidth + 1e-3f && static_cast<int>(records.size()) < n; x += kPitch) {
+                Gtransform r;
+                r.position = Vec3{x, 0.1f + 0.201f * static_cast<float>(layer), z};
+                records.push_back(r);
+            }
+    return CoinTableFormat::Write(records);
+}
+
+/// The same restore and save on a table of N coins that all fit.
+void BM_LayeredTableRestoreSave(benchmark::State& state) {
+    RestoreAndSave(state, LayeredTable(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_LayeredTableRestoreSave)->Arg(1500)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

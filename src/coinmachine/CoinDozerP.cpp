@@ -117,6 +117,7 @@ void CoinDozerP::OnDestroy() { FinishSave(); }
 void CoinDozerP::LoadCoins() {
     if (BeginRestore()) {
         FinishRestore();
+        FinishSave(); // a refund of coins it could not place
         return;
     }
     // No stored table (or one that was refused): the coins the scene lists.
@@ -233,22 +234,22 @@ void CoinDozerP::RefundMisfits() {
         m_kept.clear();
         return;
     }
-    const int misfits = m_misfits, refund = m_refund;
-    m_misfits = 0;
-    m_refund = 0;
-    coinPos = std::move(m_kept);
-    m_kept.clear();
-    int total = 0;
-    const bool stored = Prefs::Transaction([&] {
-        SetDozerData(CoinTableFormat::Write(coinPos));
-        total = Plus(ScoreManager::TotalCoins(), refund);
-        ScoreManager::SetTotalCoins(total);
-    });
-    Log::EngineError("DozerData: " + std::to_string(misfits) +
+    Log::EngineError("DozerData: " + std::to_string(m_misfits) +
                      " coin(s) that the machine cannot hold (sunk into its walls or pusher, or outside it) paid into "
                      "the wallet: +" +
-                     std::to_string(refund) + (stored ? "" : " (not stored: the store refused the write)"));
-    if (ScoreManager* wallet = ScoreManager::Instance.Get()) wallet->UpdateCurrentCoins();
+                     std::to_string(m_refund));
+    coinPos = std::move(m_kept);
+    m_kept.clear();
+    // Stored as a payout is: the table's text and the wallet in one
+    // transaction, spread over frames for a long table.
+    PendingSave save;
+    save.table = true;
+    save.due = m_refund;
+    save.refund = true;
+    save.records = coinPos;
+    m_misfits = 0;
+    m_refund = 0;
+    m_save = std::move(save); // from the next frame on (LoadCoins stores it at once)
 }
 
 void CoinDozerP::ReportOverCap() {
@@ -417,7 +418,10 @@ std::optional<int> CoinDozerP::SaveSome(size_t count) {
         Prefs::Store().CommitPending();
     }
     const int total = save.total;
+    const bool refund = save.refund;
     m_save.reset();
+    // A refund at level start: the header shows the wallet with it.
+    if (ScoreManager* wallet = refund ? ScoreManager::Instance.Get() : nullptr) wallet->UpdateCurrentCoins();
     return total;
 }
 

@@ -15,7 +15,8 @@
 // over nothing) is not placed, where the physics would throw it out of the
 // machine; its value is paid into the wallet instead. The restore then stores
 // the table without such coins and the wallet with their value in one store
-// transaction, so they are paid once (one error line says how many).
+// transaction, written like a restart payout, so they are paid once (one error
+// line says how many).
 #include "coinmachine/CoinTableFormat.h"
 #include "coinmachine/Gtransform.h"
 #include "platform/core/Ref.h"
@@ -76,7 +77,7 @@ class CoinDozerP : public Component {
     /// True while a spread restore still has text to read or coins to place.
     bool Restoring() const { return m_reading || m_restoreNext < m_restoreQueue.size(); }
     static constexpr size_t kReadPerFrame = 500;
-    static constexpr size_t kRestorePerFrame = 64;
+    static constexpr size_t kRestorePerFrame = 48;
     /// How deep a restored coin's centre may lie inside the machine's fixed
     /// parts (the table, the walls, the pusher) and the coin still be placed:
     /// the physics pushes a coin out gently when its centre lies on the right
@@ -154,6 +155,7 @@ class CoinDozerP : public Component {
         bool staged = false;  ///< written to the store, its commit left for a later frame
         bool flushed = false; ///< its pages written out to the journal, the commit left for the next frame
         int total = 0;        ///< the wallet total written
+        bool refund = false;  ///< a restore's refund of coins it could not place (RefundMisfits)
     };
     std::optional<PendingSave> m_save;
     /// Formats up to `count` more records of the pending payout's text; the
@@ -180,7 +182,8 @@ class CoinDozerP : public Component {
     /// of the table.
     bool Misfits(const Transform& coin) const;
     /// Stores what a restore that met misfits leaves: the table without them
-    /// and their value in the wallet, in one store transaction.
+    /// and their value in the wallet, in one store transaction, written as a
+    /// payout is (over frames for a long table; Saving() until committed).
     void RefundMisfits();
     /// One error line for coins left out for the cap, if any.
     void ReportOverCap();
