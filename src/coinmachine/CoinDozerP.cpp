@@ -16,6 +16,7 @@
 #include "platform/scene/Template.h"
 #include "platform/scene/Transform.h"
 #include "platform/store/Prefs.h"
+#include "presentation/UiManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -421,7 +422,10 @@ std::optional<int> CoinDozerP::SaveSome(size_t count) {
     const bool refund = save.refund;
     m_save.reset();
     // A refund at level start: the header shows the wallet with it.
-    if (ScoreManager* wallet = refund ? ScoreManager::Instance.Get() : nullptr) wallet->UpdateCurrentCoins();
+    if (refund) {
+        if (ScoreManager* wallet = ScoreManager::Instance.Get()) wallet->UpdateCurrentCoins();
+        if (UiManager* ui = UiManager::Instance.Get()) ui->UpdateCointxtHeader(total);
+    }
     return total;
 }
 

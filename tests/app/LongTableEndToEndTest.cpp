@@ -87,5 +87,36 @@ TEST(LongTableEndToEndTest, ALongStoredTableIsRestoredPlayedAndStoredWithThePayo
     restored(again);
 }
 
+TEST(LongTableEndToEndTest, TheCoinsAStaleTableCannotPlaceArePaidOnceAndShownAtTheStart) {
+    const std::string heap = ReadText(Fixture("tables/table-heap-700.json"));
+    RunnerHarness h;
+    {
+        std::filesystem::create_directories(h.DataDir());
+        PrefStore store;
+        ASSERT_TRUE(store.Open(h.DataDir()));
+        store.SetString("DozerData", heap);
+        store.SetInt("TotalCoins", 5);
+    }
+    // Two seconds into the level: the restore and its refund are done, before any payout.
+    RunResult r = h.Run({"--seconds", "2", "--debug-log"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const size_t paidAt = r.output.find(" coin(s) that the machine cannot hold");
+    ASSERT_NE(paidAt, std::string::npos) << r.output;
+    const int misfits = std::atoi(r.output.c_str() + r.output.rfind("DozerData: ", paidAt) + 11);
+    const int refund = std::atoi(r.output.c_str() + r.output.find(": +", paidAt) + 3);
+    EXPECT_EQ(r.dump["prefs"].value("TotalCoins", 0), 5 + refund);
+    EXPECT_EQ(r.dump["coinHeader"][0], std::to_string(5 + refund)) << "the header shows the refund";
+    std::string error;
+    const auto stored = CoinTableFormat::Read(r.dump["prefs"]["DozerData"].get<std::string>(), error);
+    ASSERT_TRUE(stored) << error;
+    EXPECT_EQ(stored->size(), 700u - static_cast<size_t>(misfits)) << "the stored table is the one placed";
+
+    // Quit there and launch again: the stored table fits, nothing more is paid.
+    RunResult again = h.Run({"--seconds", "2", "--debug-log"});
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(again.output.find("that the machine cannot hold"), std::string::npos) << again.output;
+    EXPECT_EQ(again.dump["prefs"].value("TotalCoins", 0), 5 + refund);
+}
+
 } // namespace
 } // namespace dr::test
