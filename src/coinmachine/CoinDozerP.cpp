@@ -24,7 +24,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -296,8 +295,7 @@ void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<
         ++m_placed;
         record = &r;
         GameObject* coin = prefab->Instantiate(*scene, parent, prepare);
-        Rigidbody* rb = held && coin ? FindComponent<Rigidbody>(*coin, rigidbodyType) : nullptr;
-        if (!rb) continue;
+        if (!held || !coin) continue;
         // A stored coin the machine cannot hold where it lay (a table stored
         // by a machine of another shape) would be thrown out of the walls or
         // the pusher, or fall past everything: its value goes to the wallet
@@ -311,6 +309,8 @@ void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<
             continue;
         }
         m_kept.push_back(r);
+        Rigidbody* rb = FindComponent<Rigidbody>(*coin, rigidbodyType);
+        if (!rb) continue;
         // Held asleep where it was stored until the whole table is in place;
         // one with nothing under it yet is listed to be tested again then
         // (a coin placed later may carry it; support only grows meanwhile).

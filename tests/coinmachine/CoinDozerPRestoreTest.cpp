@@ -240,6 +240,8 @@ TEST_F(CoinDozerPRestoreTest, CoinsTheMachineCannotHoldArePaidIntoTheWalletAndLe
         {{12.5f, 0.1f, 0}, false, "beyond a wall"},
         {{0, 1.6f, 30}, false, "on the pusher behind the back wall"},
         {{0, 0.1f, -40}, false, "level with the table beyond its front edge, nothing under it"},
+        {{0, 2, 28}, false, "its centre inside the back wall, high above the pusher"},
+        {{0, 2.05f, 26.6f}, true, "resting on that coin only"},
     };
     std::vector<Gtransform> stored, kept;
     for (const auto& c : cases) {
@@ -250,20 +252,22 @@ TEST_F(CoinDozerPRestoreTest, CoinsTheMachineCannotHoldArePaidIntoTheWalletAndLe
     }
     CoinDozerP::SetDozerData(CoinTableFormat::Write(stored));
     machine->LoadCoins();
-    Frames(1);
 
-    std::vector<Vec3> placed;
+    std::vector<Transform*> placed;
     for (Transform* c : coins->Children())
-        if (!c->GetGameObject()->IsDestroyed()) placed.push_back(c->GetLocalPosition());
+        if (!c->GetGameObject()->IsDestroyed()) placed.push_back(c);
     ASSERT_EQ(placed.size(), kept.size());
-    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(placed[i], kept[i].position) << "coin " << i;
-    EXPECT_EQ(ScoreManager::TotalCoins(), 4 + 3 * 5) << "the five coins' value is paid";
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(placed[i]->GetLocalPosition(), kept[i].position) << "coin " << i;
+    // The coin that lay on a refunded one has nothing under it: it falls onto the pusher.
+    Frames(30);
+    EXPECT_LT(placed.back()->GetLocalPosition().y, 1.8f);
+    EXPECT_EQ(ScoreManager::TotalCoins(), 4 + 3 * 6) << "the six coins' value is paid";
     // The stored table is the one placed, so a relaunch before the next
     // save pays nothing twice.
     EXPECT_EQ(CoinDozerP::DozerData(), CoinTableFormat::Write(kept));
     machine->LoadCoins();
     Frames(1);
-    EXPECT_EQ(ScoreManager::TotalCoins(), 19);
+    EXPECT_EQ(ScoreManager::TotalCoins(), 22);
     EXPECT_EQ(CoinDozerP::DozerData(), CoinTableFormat::Write(kept));
 }
 

@@ -46,10 +46,12 @@ TEST(PhysicsRestingSleepTest, SleepsOnlyWhereItLiesOnSomething) {
         std::string name;
         Vec3 at;
         bool sleeps;
+        bool belowDestroyed = false;
     };
     const Case cases[] = {
         {"on the table", {0, 0.08f, 0}, true},
         {"on the coin below", {0.2f, 0.24f, 0}, true},
+        {"on the coin below, destroyed before the next step", {0.2f, 0.24f, 0}, false, true},
         {"a hair above the table", {3, 0.1f, 3}, true},
         {"in the air", {-3, 3, 0}, false},
         {"in a trigger volume only", {3, 5, -3}, false},
@@ -60,6 +62,7 @@ TEST(PhysicsRestingSleepTest, SleepsOnlyWhereItLiesOnSomething) {
         w.CreateBody(Box({3, 5, -3}, {2, 2, 2}, true));
         const BodyId below = w.CreateBody(Coin({0, 0.08f, 0}));
         ASSERT_TRUE(w.SleepIfResting(below));
+        if (c.belowDestroyed) w.Destroy(below);
         const BodyId coin = w.CreateBody(Coin(c.at));
         EXPECT_EQ(w.SleepIfResting(coin), c.sleeps) << c.name;
         EXPECT_EQ(w.IsSleeping(coin), c.sleeps) << c.name;
@@ -67,9 +70,11 @@ TEST(PhysicsRestingSleepTest, SleepsOnlyWhereItLiesOnSomething) {
         if (c.sleeps) {
             EXPECT_EQ(PositionOf(w, coin), c.at) << c.name << ": asleep where it was placed";
         } else {
-            EXPECT_LT(PositionOf(w, coin).y, c.at.y - 0.5f) << c.name << ": it falls";
+            EXPECT_LT(PositionOf(w, coin).y, c.at.y - 0.1f) << c.name << ": it falls";
         }
-        EXPECT_EQ(PositionOf(w, below), (Vec3{0, 0.08f, 0})) << c.name;
+        if (!c.belowDestroyed) {
+            EXPECT_EQ(PositionOf(w, below), (Vec3{0, 0.08f, 0})) << c.name;
+        }
     }
 }
 
