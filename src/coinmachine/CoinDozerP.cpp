@@ -204,7 +204,11 @@ void CoinDozerP::RestoreSome(size_t read, size_t place) {
 
 bool CoinDozerP::Misfits(const Transform& coin) const {
     const Vec3 at = coin.GetPosition();
-    if (Physics::FixedDepthAt(at) > kMisfitDepth) return true;
+    // Sunk into the top of a part it is pushed up onto it; deeper, or
+    // nearer another face, it would be pushed through the part or out of it.
+    Vec3 exit{0, 1, 0};
+    const float depth = Physics::FixedDepthAt(at, &exit);
+    if (depth > kMisfitDepth && (exit.y < kUpward || depth > kSunkOnTop)) return true;
     // Below the table's top it is a coin stored while it fell off the table:
     // it falls on (into the collector, or to KillHeight).
     if (coin.GetLocalPosition().y < 0) return false;

@@ -79,10 +79,15 @@ class CoinDozerP : public Component {
     static constexpr size_t kReadPerFrame = 500;
     static constexpr size_t kRestorePerFrame = 48;
     /// How deep a restored coin's centre may lie inside the machine's fixed
-    /// parts (the table, the walls, the pusher) and the coin still be placed:
-    /// the physics pushes a coin out gently when its centre lies on the right
-    /// side of the face it overlaps, and through the part otherwise.
+    /// parts (the table, the walls, the pusher) and the coin still be
+    /// placed: kMisfitDepth below any face, kSunkOnTop below a top face (the
+    /// nearest way out points up by more than kUpward). The physics pushes
+    /// such a coin out gently, onto the part; a coin deeper, or nearer
+    /// another face, it would push through the part or out of the machine.
+    /// (A coin left on the moving pusher lies up to 0.1 deep in its top.)
     static constexpr float kMisfitDepth = 0.05f;
+    static constexpr float kSunkOnTop = 0.2f;
+    static constexpr float kUpward = 0.7f;
     /// How far above a coin's centre Misfits looks down for what is under it.
     static constexpr float kLookFrom = 0.1f;
     /// Stores the table under "DozerData".
@@ -175,7 +180,7 @@ class CoinDozerP : public Component {
     int m_misfits = 0;
     int m_refund = 0;
     /// Whether a restored coin, as placed, cannot lie on the machine: its
-    /// centre inside one of its fixed parts (deeper than kMisfitDepth); or,
+    /// centre inside one of its fixed parts (see kMisfitDepth); or,
     /// level with the table or above it (coinParent lies on the table's top,
     /// in its middle), nothing of the machine under it (it could only fall
     /// past the table and the collector) or a wall between it and the middle

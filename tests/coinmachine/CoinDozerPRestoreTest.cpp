@@ -234,6 +234,7 @@ TEST_F(CoinDozerPRestoreTest, CoinsTheMachineCannotHoldArePaidIntoTheWalletAndLe
         {{0, 0.1f, 0}, true, "on the table"},
         {{9.3f, 0.1f, 0}, true, "overlapping a wall, its centre on the table's side"},
         {{0, 1.6f, 20}, true, "on the pusher"},
+        {{0, 1.42f, 17}, true, "sunk a little into the pusher's top, as coins it carries are"},
         {{0, -3, -40}, true, "falling past the table's front edge"},
         {{0, 0.1f, 20}, false, "inside the pusher"},
         {{11, 0.1f, 0}, false, "its centre inside a wall"},

@@ -20,7 +20,9 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit
     return true;
 }
 
-float Physics::FixedDepthAt(const Vec3& point) { return PhysicsSystem::Get().World().FixedDepthAt(point); }
+float Physics::FixedDepthAt(const Vec3& point, Vec3* exit) {
+    return PhysicsSystem::Get().World().FixedDepthAt(point, exit);
+}
 
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
     PhysicsSystem::Get().World().SetLayerCollisionIgnored(a, b, ignore);

@@ -29,7 +29,7 @@ class Physics {
                         float maxDistance = std::numeric_limits<float>::infinity(), uint32_t layerMask = kAllLayers,
                         bool hitTriggers = true, uint32_t kinds = kRayAll);
     /// See PhysicsWorld::FixedDepthAt.
-    static float FixedDepthAt(const Vec3& point);
+    static float FixedDepthAt(const Vec3& point, Vec3* exit = nullptr);
     static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
     static bool GetIgnoreLayerCollision(int layerA, int layerB);
     static Vec3 Gravity();

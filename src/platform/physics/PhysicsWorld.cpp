@@ -573,7 +573,7 @@ void PhysicsWorld::Step(float dt) {
 const std::vector<TriggerEnter>& PhysicsWorld::TriggerEnters() const { return m_impl->entries; }
 const std::vector<BodyPose>& PhysicsWorld::MovedBodies() const { return m_impl->movedPoses; }
 
-float PhysicsWorld::FixedDepthAt(const Vec3& point) const {
+float PhysicsWorld::FixedDepthAt(const Vec3& point, Vec3* exit) const {
     const Impl& w = *m_impl;
     if (!math::IsFinite(point)) return 0;
     const btVector3 p = ToBt(point);
@@ -581,6 +581,7 @@ float PhysicsWorld::FixedDepthAt(const Vec3& point) const {
         const Impl* world = nullptr;
         btVector3 point;
         float depth = 0;
+        btVector3 exit{0, 0, 0};
         bool process(const btBroadphaseProxy* proxy) override {
             auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             const int index = other->getUserIndex();
@@ -590,13 +591,17 @@ float PhysicsWorld::FixedDepthAt(const Vec3& point) const {
             const auto* shape = static_cast<const btConvexShape*>(other->getCollisionShape());
             btGjkEpaSolver2::sResults r;
             const btScalar d = btGjkEpaSolver2::SignedDistance(point, 0, shape, other->getWorldTransform(), r);
-            if (d < 0) depth = std::max(depth, static_cast<float>(-d));
+            if (d < 0 && -d > depth) {
+                depth = static_cast<float>(-d);
+                exit = r.normal;
+            }
             return true;
         }
     } inside;
     inside.world = &w;
     inside.point = p;
     w.broadphase->aabbTest(p, p, inside);
+    if (exit && inside.depth > 0) *exit = FromBt(inside.exit);
     return inside.depth;
 }
 

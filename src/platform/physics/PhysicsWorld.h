@@ -249,8 +249,9 @@ class PhysicsWorld {
     /// How deep the point lies inside the colliders that contact does not
     /// move (static colliders and kinematic bodies; triggers and dynamic
     /// bodies left out): its distance to the nearest face of the one it is
-    /// deepest in, 0 when it lies in none.
-    float FixedDepthAt(const Vec3& point) const;
+    /// deepest in, 0 when it lies in none. With `exit`, also the direction
+    /// from the point to that nearest face (unchanged when it lies in none).
+    float FixedDepthAt(const Vec3& point, Vec3* exit = nullptr) const;
     /// Which colliders a ray sees: static ones (no rigidbody), kinematic
     /// bodies, dynamic bodies (bits). Triggers among them with hitTriggers.
     enum RayKinds : uint32_t { kRayStatic = 1, kRayKinematic = 2, kRayDynamic = 4, kRayAll = 7 };

@@ -148,15 +148,22 @@ TEST(PhysicsWorldQueries, FixedDepthAtMeasuresFromTheNearestFaceOfFixedColliders
     const struct {
         Vec3 point;
         float depth;
+        Vec3 exit; // the way out to the nearest face
     } cases[] = {
-        {{0, 0.5f, 0}, 0},        // above the table
-        {{0, 0, 0}, 0},           // on its face
-        {{0, -0.2f, 0}, 0.2f},    // under its top face
-        {{4.9f, -0.5f, 0}, 0.1f}, // near its side
-        {{0, 0.1f, 8}, 0.1f},     // inside the kinematic box, near its bottom
-        {{0, 1.2f, 9.5f}, 0.3f},  // near its top
-        {{-3, 0.5f, -3}, 0},      // triggers do not count
-        {{3, 0.5f, -3}, 0},       // nor do dynamic bodies
+        {{0, 0.5f, 0}, 0, {}},               // above the table
+        {{0, 0, 0}, 0, {}},                  // on its face
+        {{0, -0.2f, 0}, 0.2f, {0, 1, 0}},    // under its top face
+        {{4.9f, -0.5f, 0}, 0.1f, {1, 0, 0}}, // near its side
+        {{0, 0.1f, 8}, 0.1f, {0, -1, 0}},    // inside the kinematic box, near its bottom
+        {{0, 1.2f, 9.5f}, 0.3f, {0, 1, 0}},  // near its top
+        {{-3, 0.5f, -3}, 0, {}},             // triggers do not count
+        {{3, 0.5f, -3}, 0, {}},              // nor do dynamic bodies
     };
-    for (const auto& c : cases) EXPECT_NEAR(w.FixedDepthAt(c.point), c.depth, 1e-3f) << math::ToLogString(c.point);
+    for (const auto& c : cases) {
+        Vec3 exit{0, 0, 0};
+        EXPECT_NEAR(w.FixedDepthAt(c.point, &exit), c.depth, 1e-3f) << math::ToLogString(c.point);
+        if (c.depth > 0) {
+            EXPECT_GT(glm::dot(exit, c.exit), 0.999f) << math::ToLogString(c.point) << " " << math::ToLogString(exit);
+        }
+    }
 }
