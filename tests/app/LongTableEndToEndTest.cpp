@@ -27,6 +27,33 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
+/// A data folder whose store holds the table `text` and the wallet `wallet`.
+bool StoreTable(RunnerHarness& h, const std::string& text, int wallet) {
+    std::filesystem::create_directories(h.DataDir());
+    PrefStore store;
+    if (!store.Open(h.DataDir())) return false;
+    store.SetString("DozerData", text);
+    store.SetInt("TotalCoins", wallet);
+    return true;
+}
+
+/// The coins a restore could not place and their value, from its log line
+/// ("DozerData: N coin(s) that the machine cannot hold ...: +V"); none when absent.
+struct Refund {
+    bool found = false;
+    int coins = 0;
+    int value = 0;
+};
+Refund RefundIn(const std::string& output) {
+    Refund r;
+    const size_t at = output.find(" coin(s) that the machine cannot hold");
+    if (at == std::string::npos) return r;
+    r.found = true;
+    r.coins = std::atoi(output.c_str() + output.rfind("DozerData: ", at) + 11);
+    r.value = std::atoi(output.c_str() + output.find(": +", at) + 3);
+    return r;
+}
+
 TEST(LongTableEndToEndTest, ALongStoredTableIsRestoredPlayedAndStoredWithThePayout) {
     const std::string heap = ReadText(Fixture("tables/table-heap-700.json"));
     std::string error;
@@ -35,13 +62,7 @@ TEST(LongTableEndToEndTest, ALongStoredTableIsRestoredPlayedAndStoredWithThePayo
     ASSERT_EQ(stored->size(), 700u);
 
     RunnerHarness h;
-    {
-        std::filesystem::create_directories(h.DataDir());
-        PrefStore store;
-        ASSERT_TRUE(store.Open(h.DataDir()));
-        store.SetString("DozerData", heap);
-        store.SetInt("TotalCoins", 5);
-    }
+    ASSERT_TRUE(StoreTable(h, heap, 5));
     RunResult r = h.Run({"--seconds", "26", "--replay", Fixture("replays/full_level.json"), "--debug-log"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(RunnerHarness::States(r),
@@ -51,14 +72,12 @@ TEST(LongTableEndToEndTest, ALongStoredTableIsRestoredPlayedAndStoredWithThePayo
     // The heap was stored by a wider machine with a longer table: the coins
     // that now lie inside the pusher or a wall, or outside the walls, are paid
     // into the wallet at the restore instead of being thrown out of the machine.
-    const std::string paidLine = " coin(s) that the machine cannot hold";
-    const size_t paidAt = r.output.find(paidLine);
-    ASSERT_NE(paidAt, std::string::npos) << r.output;
-    const int misfits = std::atoi(r.output.c_str() + r.output.rfind("DozerData: ", paidAt) + 11);
-    const int refund = std::atoi(r.output.c_str() + r.output.find(": +", paidAt) + 3);
-    EXPECT_GT(misfits, 100);
-    EXPECT_LT(misfits, 700);
-    EXPECT_GE(refund, misfits);
+    const Refund paid = RefundIn(r.output);
+    ASSERT_TRUE(paid.found) << r.output;
+    EXPECT_GT(paid.coins, 100);
+    EXPECT_LT(paid.coins, 700);
+    EXPECT_GE(paid.value, paid.coins);
+    const int refund = paid.value;
 
     // Paid and stored together: the wallet took the refund and what the level
     // collected, the header of the reloaded level shows it, and its table is
@@ -90,20 +109,13 @@ TEST(LongTableEndToEndTest, ALongStoredTableIsRestoredPlayedAndStoredWithThePayo
 TEST(LongTableEndToEndTest, TheCoinsAStaleTableCannotPlaceArePaidOnceAndShownAtTheStart) {
     const std::string heap = ReadText(Fixture("tables/table-heap-700.json"));
     RunnerHarness h;
-    {
-        std::filesystem::create_directories(h.DataDir());
-        PrefStore store;
-        ASSERT_TRUE(store.Open(h.DataDir()));
-        store.SetString("DozerData", heap);
-        store.SetInt("TotalCoins", 5);
-    }
+    ASSERT_TRUE(StoreTable(h, heap, 5));
     // Two seconds into the level: the restore and its refund are done, before any payout.
     RunResult r = h.Run({"--seconds", "2", "--debug-log"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const size_t paidAt = r.output.find(" coin(s) that the machine cannot hold");
-    ASSERT_NE(paidAt, std::string::npos) << r.output;
-    const int misfits = std::atoi(r.output.c_str() + r.output.rfind("DozerData: ", paidAt) + 11);
-    const int refund = std::atoi(r.output.c_str() + r.output.find(": +", paidAt) + 3);
+    const Refund paid = RefundIn(r.output);
+    ASSERT_TRUE(paid.found) << r.output;
+    const int refund = paid.value, misfits = paid.coins;
     EXPECT_EQ(r.dump["prefs"].value("TotalCoins", 0), 5 + refund);
     EXPECT_EQ(r.dump["coinHeader"][0], std::to_string(5 + refund)) << "the header shows the refund";
     std::string error;
@@ -114,7 +126,7 @@ TEST(LongTableEndToEndTest, TheCoinsAStaleTableCannotPlaceArePaidOnceAndShownAtT
     // Quit there and launch again: the stored table fits, nothing more is paid.
     RunResult again = h.Run({"--seconds", "2", "--debug-log"});
     ASSERT_EQ(again.exitCode, 0) << again.output;
-    EXPECT_EQ(again.output.find("that the machine cannot hold"), std::string::npos) << again.output;
+    EXPECT_FALSE(RefundIn(again.output).found) << again.output;
     EXPECT_EQ(again.dump["prefs"].value("TotalCoins", 0), 5 + refund);
 }
 
