@@ -1,11 +1,13 @@
 // The restart payout of a table too long for one frame, in the game's SQLite
 // store: written over frames, stored whole in one commit as the table lay
 // when the payout was made, all or nothing for a process killed at any
-// frame, and stored before whatever reads or writes the table next.
+// frame, and stored before whatever reads or writes the table next; the same
+// for the refund a restore stores of the coins it could not place.
 #include "coinmachine/CoinDozerP.h"
 #include "coinmachine/CoinTableFormat.h"
 #include "coinmachine/Coinvalue.h"
 #include "course/CourseFixture.h"
+#include "platform/physics/BoxCollider.h"
 
 #include "TempDir.h"
 
@@ -193,6 +195,51 @@ TEST_F(CoinDozerPSaveTest, WhatComesAfterAPayoutBeingWrittenFindsItStored) {
         Frames(1);
         machine = nullptr;
     }
+}
+
+TEST_F(CoinDozerPSaveTest, AProcessKilledAtAnyFrameOfARestoresRefundHasStoredAllOfItOrNone) {
+    // A stored table of 600 coins whose first 20 lie inside a wall: the
+    // restore pays those 20 (a coin of this template is worth 1) and stores
+    // the 580 others, over frames.
+    GameObject* wall = scene.CreateObject("Wall");
+    wall->GetTransform()->SetPosition(Vec3{-5, 0, 0});
+    auto* box = wall->AddComponent<BoxCollider>();
+    box->size = Vec3{2, 2, 40};
+    box->Refresh();
+    std::vector<Gtransform> stored, kept;
+    for (int i = 0; i < 600; ++i) {
+        Gtransform r;
+        r.position = i < 20 ? Vec3{-5, 0.1f, static_cast<float>(i)}
+                            : Vec3{0.5f * static_cast<float>(i % 40), 0.1f, 0.5f * static_cast<float>(i / 40)};
+        stored.push_back(r);
+        if (i >= 20) kept.push_back(r);
+    }
+    CoinDozerP::SetDozerData(CoinTableFormat::Write(stored));
+    const Stored before{10, CoinTableFormat::Write(stored)};
+    const Stored after{30, CoinTableFormat::Write(kept)};
+    Prefs::Store().Close();     // no connection is carried into a child
+    constexpr int kFrames = 30; // reading, placing, then the refund's frames
+    for (int k = 0; k <= kFrames; ++k) {
+        SCOPED_TRACE("killed after " + std::to_string(k) + " frames");
+        const pid_t pid = fork();
+        ASSERT_NE(pid, -1);
+        if (pid == 0) {
+            if (!Prefs::Store().Open(dir.path)) _exit(2);
+            machine->Setup();
+            for (int i = 0; i < k; ++i) scene.RunFrame(1.0f / 60.0f);
+            raise(SIGKILL);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const Stored now = ReadStored();
+        EXPECT_TRUE(now == before || now == after) << ::testing::PrintToString(now);
+        if (k == kFrames) {
+            EXPECT_EQ(now, after);
+        }
+    }
+    ASSERT_TRUE(Prefs::Store().Open(dir.path));
 }
 
 } // namespace
