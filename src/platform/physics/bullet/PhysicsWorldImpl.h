@@ -207,7 +207,7 @@ struct PhysicsWorld::Impl {
         const Impl* world = nullptr;
         uint32_t layerMask = 0;
         bool hitTriggers = true;
-        uint32_t kinds = 7; ///< PhysicsWorld::RayKinds bits
+        uint32_t kinds = kRayAll; ///< RayKinds bits
         FilteredRay(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
 
         bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -216,7 +216,8 @@ struct PhysicsWorld::Impl {
             if (index < 0) return false;
             const auto& s = world->slots[static_cast<size_t>(index)];
             if (!s.alive || !s.desc.enabled || !((layerMask >> s.desc.layer) & 1u)) return false;
-            if (!(kinds & (!s.desc.hasRigidbody ? 1u : s.desc.isKinematic ? 2u : 4u))) return false;
+            const uint32_t kind = !s.desc.hasRigidbody ? kRayStatic : s.desc.isKinematic ? kRayKinematic : kRayDynamic;
+            if (!(kinds & kind)) return false;
             return hitTriggers || !s.desc.isTrigger;
         }
     };
