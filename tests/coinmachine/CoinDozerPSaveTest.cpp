@@ -93,6 +93,27 @@ class CoinDozerPSaveTest : public CourseFixture {
         return s;
     }
 
+    /// Runs `start` in a forked process on its own store connection, then
+    /// `frames` frames (each after `beforeFrame`), and kills it with SIGKILL;
+    /// returns once it is dead. The caller closes its own connection first.
+    void KilledAfter(int frames, const std::function<void()>& start, const std::function<void()>& beforeFrame = {}) {
+        const pid_t pid = fork();
+        ASSERT_NE(pid, -1);
+        if (pid == 0) {
+            if (!Prefs::Store().Open(dir.path)) _exit(2);
+            start();
+            for (int i = 0; i < frames; ++i) {
+                if (beforeFrame) beforeFrame();
+                scene.RunFrame(1.0f / 60.0f);
+            }
+            raise(SIGKILL);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+
     TempDir dir{"dr-save"};
     CoinDozerP* machine = nullptr;
     Transform* table = nullptr;
@@ -123,21 +144,9 @@ TEST_F(CoinDozerPSaveTest, AProcessKilledAtAnyFrameOfThePayoutHasStoredAllOfItOr
     Prefs::Store().Close(); // no connection is carried into a child
     for (int k = 0; k <= kSaveFrames; ++k) {
         SCOPED_TRACE("killed after " + std::to_string(k) + " frames");
-        const pid_t pid = fork();
-        ASSERT_NE(pid, -1);
-        if (pid == 0) {
-            if (!Prefs::Store().Open(dir.path)) _exit(2);
-            machine->SaveTableAndPay();
-            for (int i = 0; i < k; ++i) {
-                Push();
-                scene.RunFrame(1.0f / 60.0f);
-            }
-            raise(SIGKILL);
-            _exit(3);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        KilledAfter(
+            k, [&] { machine->SaveTableAndPay(); }, [&] { Push(); });
+        if (HasFatalFailure()) return;
         EXPECT_EQ(ReadStored(), k < kSaveFrames ? before : after);
     }
     ASSERT_TRUE(Prefs::Store().Open(dir.path));
@@ -221,18 +230,8 @@ TEST_F(CoinDozerPSaveTest, AProcessKilledAtAnyFrameOfARestoresRefundHasStoredAll
     constexpr int kFrames = 30; // reading, placing, then the refund's frames
     for (int k = 0; k <= kFrames; ++k) {
         SCOPED_TRACE("killed after " + std::to_string(k) + " frames");
-        const pid_t pid = fork();
-        ASSERT_NE(pid, -1);
-        if (pid == 0) {
-            if (!Prefs::Store().Open(dir.path)) _exit(2);
-            machine->Setup();
-            for (int i = 0; i < k; ++i) scene.RunFrame(1.0f / 60.0f);
-            raise(SIGKILL);
-            _exit(3);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        KilledAfter(k, [&] { machine->Setup(); });
+        if (HasFatalFailure()) return;
         const Stored now = ReadStored();
         EXPECT_TRUE(now == before || now == after) << ::testing::PrintToString(now);
         if (k == kFrames) {
