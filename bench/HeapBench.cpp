@@ -42,6 +42,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -406,36 +407,32 @@ void RestoreAndSave(benchmark::State& state, const std::string& table) {
         CoinDozerP::SetDozerData(table);
         CoinDozerP* machine = CoinDozerP::Instance.Get();
 
-        auto start = Clock::now();
-        machine->Setup();
-        setup.push_back(Ms(Clock::now() - start));
-        double worst = setup.back();
-        restoreFrames = 1;
-        while (machine->Restoring() || machine->Saving()) { // a refund of coins it could not place is stored after
-            start = Clock::now();
-            machine->Update();
-            worst = std::max(worst, Ms(Clock::now() - start));
-            ++restoreFrames;
-        }
-        restoreWorst.push_back(worst);
+        // The call's frame, then the machine's frames while `going`: the
+        // worst of them, and how many there were.
+        const auto worstFrame = [&](const std::function<void()>& call, const std::function<bool()>& going,
+                                    std::vector<double>& first, size_t& frames) {
+            auto start = Clock::now();
+            call();
+            first.push_back(Ms(Clock::now() - start));
+            double worst = first.back();
+            for (frames = 1; going(); ++frames) {
+                start = Clock::now();
+                machine->Update();
+                worst = std::max(worst, Ms(Clock::now() - start));
+            }
+            return worst;
+        };
+        // A refund of coins the restore could not place is stored after it.
+        restoreWorst.push_back(worstFrame([&] { machine->Setup(); },
+                                          [&] { return machine->Restoring() || machine->Saving(); }, setup,
+                                          restoreFrames));
         for (int i = 0; i < 30; ++i) game.scene.RunFrame(kFrame);
-
-        start = Clock::now();
-        machine->SaveTableAndPay();
-        saveFirst.push_back(Ms(Clock::now() - start));
-        worst = saveFirst.back();
-        saveFrames = 1;
-        while (machine->Saving()) {
-            start = Clock::now();
-            machine->Update();
-            worst = std::max(worst, Ms(Clock::now() - start));
-            ++saveFrames;
-        }
-        saveWorst.push_back(worst);
+        saveWorst.push_back(
+            worstFrame([&] { machine->SaveTableAndPay(); }, [&] { return machine->Saving(); }, saveFirst, saveFrames));
         // The parts, each on its own, on the store as the save left it and
         // the table moved on (so the text written differs from the stored one).
         for (int i = 0; i < 10; ++i) game.scene.RunFrame(kFrame);
-        start = Clock::now();
+        auto start = Clock::now();
         const std::string stored = CoinDozerP::DozerData();
         readText.push_back(Ms(Clock::now() - start));
         std::string error;

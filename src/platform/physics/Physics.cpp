@@ -20,6 +20,10 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit
     return true;
 }
 
+static_assert(Physics::kRayStatic == PhysicsWorld::kRayStatic &&
+              Physics::kRayKinematic == PhysicsWorld::kRayKinematic &&
+              Physics::kRayDynamic == PhysicsWorld::kRayDynamic && Physics::kRayAll == PhysicsWorld::kRayAll);
+
 float Physics::FixedDepthAt(const Vec3& point, Vec3* exit) {
     return PhysicsSystem::Get().World().FixedDepthAt(point, exit);
 }
