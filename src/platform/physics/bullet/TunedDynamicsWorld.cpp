@@ -4,6 +4,8 @@
 #include "platform/physics/bullet/BodyFlags.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btCollisionShape.h>
 #include <BulletDynamics/ConstraintSolver/btConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btTransformUtil.h>
@@ -155,6 +157,46 @@ void TunedDynamicsWorld::integrateTransforms(btScalar timeStep) {
     info.m_useContinuous = false;
     btDiscreteDynamicsWorld::integrateTransforms(timeStep);
     info.m_useContinuous = continuous;
+}
+
+void TunedDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
+    releasePredictiveContacts();
+    m_sweeps.clear();
+    const bool continuous = getDispatchInfo().m_useContinuous;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        body->setHitFraction(1);
+        if (!continuous || !body->isActive() || body->isStaticOrKinematicObject()) continue;
+        FastBodySweeps::Sweep sweep;
+        sweep.body = body;
+        body->predictIntegratedTransform(timeStep, sweep.predicted);
+        const btScalar motion2 = (sweep.predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
+        const btScalar threshold2 = body->getCcdSquareMotionThreshold();
+        if (threshold2 != 0 && threshold2 < motion2 && body->getCollisionShape()->isConvex()) m_sweeps.push_back(sweep);
+    }
+    const auto& broadphase = static_cast<const btDbvtBroadphase&>(*getBroadphase());
+    btOverlappingPairCache* pairs = getBroadphase()->getOverlappingPairCache();
+    const btScalar allowed = getDispatchInfo().m_allowedCcdPenetration;
+    for (FastBodySweeps::Sweep& sweep : m_sweeps)
+        FastBodySweeps::Run(broadphase, pairs, getDispatcher(), allowed, sweep, m_sweepStack);
+    // One contact per hit, as the engine makes it: at the body's centre where
+    // the hit stops it, on the hit object.
+    for (const FastBodySweeps::Sweep& sweep : m_sweeps) {
+        if (!sweep.hit) continue;
+        btRigidBody* body = sweep.body;
+        const btTransform& from = body->getWorldTransform();
+        const btVector3 along = (sweep.predicted.getOrigin() - from.getOrigin()) * sweep.fraction;
+        btPersistentManifold* manifold = m_dispatcher1->getNewManifold(body, sweep.hit);
+        m_predictiveManifolds.push_back(manifold);
+        const btVector3 worldB = from.getOrigin() + along;
+        const btVector3 localB = sweep.hit->getWorldTransform().inverse() * worldB;
+        const btManifoldPoint point(btVector3(0, 0, 0), localB, sweep.normal, along.dot(-sweep.normal));
+        btManifoldPoint& pt = manifold->getContactPoint(manifold->addManifoldPoint(point, true));
+        pt.m_combinedRestitution = 0;
+        pt.m_combinedFriction = gCalculateCombinedFrictionCallback(body, sweep.hit);
+        pt.m_positionWorldOnA = from.getOrigin();
+        pt.m_positionWorldOnB = worldB;
+    }
 }
 
 void TunedDynamicsWorld::updateAabbs() {

@@ -13,9 +13,11 @@
 // - removal of many bodies in one batch: one pass over the pairs, one pass
 //   over the moving-body list, instead of several full scans per body;
 // - cheaper kinematic-velocity and bounds passes;
-// - fast bodies swept once a step (for the predictive contacts), not twice.
+// - fast bodies swept once a step (for the predictive contacts), not twice,
+//   and cheaper sweeps (see FastBodySweeps).
 #include "platform/physics/bullet/BulletVersion.h"
 #include "platform/physics/bullet/ContactIslands.h"
+#include "platform/physics/bullet/FastBodySweeps.h"
 #include "platform/physics/bullet/LivePairs.h"
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
@@ -74,6 +76,8 @@ class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
     void saveKinematicState(btScalar timeStep) override;
     /// Integration without the engine's second sweep of fast bodies.
     void integrateTransforms(btScalar timeStep) override;
+    /// The engine's predictive contacts, from FastBodySweeps.
+    void createPredictiveContacts(btScalar timeStep) override;
 
   private:
     BatchPairCache* m_pairCache;
@@ -83,6 +87,8 @@ class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
     btAlignedObjectArray<btCollisionObject*> m_solveBodies;
     btAlignedObjectArray<btPersistentManifold*> m_solveManifolds;
     ContactIslands m_islands;
+    std::vector<FastBodySweeps::Sweep> m_sweeps;
+    btAlignedObjectArray<const btDbvtNode*> m_sweepStack;
 };
 
 } // namespace dr::physics
