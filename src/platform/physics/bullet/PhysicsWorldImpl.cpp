@@ -18,7 +18,7 @@ PhysicsWorld::Impl::Impl(const PhysicsSettings& s) : settings(s) {
     dispatcher = std::make_unique<FilteringDispatcher>(configuration.get(), &tracker);
     coinContacts = std::make_unique<CoinContactAlgorithm::CreateFunc>(configuration.get());
     CoinContactAlgorithm::Register(*dispatcher, *coinContacts);
-    solver = std::make_unique<PresizedSolver>();
+    solver = std::make_unique<InlineRowSolver>();
     world = std::make_unique<TunedDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get(),
                                                  pairCache.get());
     world->setGravity(ToBt(gravity));

@@ -12,7 +12,7 @@
 #include "platform/physics/bullet/CoinContactAlgorithm.h"
 #include "platform/physics/bullet/FilteringDispatcher.h"
 #include "platform/physics/bullet/PredictingBroadphase.h"
-#include "platform/physics/bullet/PresizedSolver.h"
+#include "platform/physics/bullet/InlineRowSolver.h"
 #include "platform/physics/bullet/ShapeCache.h"
 #include "platform/physics/bullet/TriggerTracker.h"
 #include "platform/physics/bullet/TunedDynamicsWorld.h"
