@@ -1,0 +1,109 @@
+// The inline row solver must move bodies exactly as the engine's solver does:
+// two stock worlds, one with each solver, run the same scene and must agree
+// bit for bit, pose and velocity, step after step. The scene has what each
+// loop handles: contact rows, friction at its bounds (coins sliding on a
+// slope), rolling friction, penetration recovered by split impulses (coins
+// dropped into each other), and a joint, which hands the step to the
+// engine's own loops.
+#include "platform/physics/bullet/InlineRowSolver.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCylinderShape.h>
+#include <BulletDynamics/ConstraintSolver/btPoint2PointConstraint.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Scene {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    btBoxShape ground{btVector3(10, 0.5f, 10)};
+    btCylinderShape coin{btVector3(0.6f, 0.1f, 0.6f)};
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::unique_ptr<btPoint2PointConstraint> joint;
+
+    Scene(std::unique_ptr<btSequentialImpulseConstraintSolver> s, bool withJoint) : solver(std::move(s)) {
+        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &configuration);
+        world->setGravity(btVector3(0, -9.81f, 0));
+        // A slope steep enough that coins slide: friction rows at their bounds.
+        const btQuaternion tilt(btVector3(0, 0, 1), 0.35f);
+        Add(&ground, 0, btTransform(tilt, btVector3(0, -0.5f, 0)));
+        for (int i = 0; i < 24; ++i) {
+            // Rows of coins dropped into one another: their overlap is
+            // recovered by split impulses.
+            const btQuaternion lean(btVector3(1, 0, 0.3f * (i % 5)).normalized(), 0.15f * (i % 4));
+            btRigidBody* body =
+                Add(&coin, 1, btTransform(lean, btVector3(-2.0f + 0.9f * (i % 6), 0.6f + 0.15f * i, 0.5f * (i / 6))));
+            body->setRollingFriction(0.01f);
+            body->setSpinningFriction(0.01f);
+            body->setFriction(0.5f);
+        }
+        for (int i = 0; i < 4; ++i) {
+            // Pairs sunk halfway into each other.
+            Add(&coin, 1, btTransform(tilt, btVector3(2.5f, 1.5f + 0.6f * i, 1.5f * i)));
+            Add(&coin, 1, btTransform(tilt, btVector3(2.5f, 1.6f + 0.6f * i, 1.5f * i)));
+        }
+        if (withJoint) {
+            joint = std::make_unique<btPoint2PointConstraint>(*bodies[1], *bodies[2], btVector3(0.7f, 0, 0),
+                                                              btVector3(-0.7f, 0, 0));
+            world->addConstraint(joint.get());
+        }
+    }
+
+    ~Scene() {
+        if (joint) world->removeConstraint(joint.get());
+        for (auto& body : bodies) world->removeRigidBody(body.get());
+    }
+
+    btRigidBody* Add(btCollisionShape* shape, btScalar mass, const btTransform& pose) {
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+        info.m_startWorldTransform = pose;
+        bodies.push_back(std::make_unique<btRigidBody>(info));
+        bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+        world->addRigidBody(bodies.back().get());
+        return bodies.back().get();
+    }
+};
+
+bool SameBits(const btVector3& a, const btVector3& b) {
+    return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0;
+}
+
+void ExpectSameMotion(bool withJoint) {
+    Scene stock(std::make_unique<btSequentialImpulseConstraintSolver>(), withJoint);
+    Scene inlined(std::make_unique<dr::physics::InlineRowSolver>(), withJoint);
+    for (int step = 0; step < 240; ++step) {
+        stock.world->stepSimulation(0.02f, 0, 0.02f);
+        inlined.world->stepSimulation(0.02f, 0, 0.02f);
+        for (size_t i = 0; i < stock.bodies.size(); ++i) {
+            const btRigidBody& a = *stock.bodies[i];
+            const btRigidBody& b = *inlined.bodies[i];
+            ASSERT_TRUE(SameBits(a.getWorldTransform().getOrigin(), b.getWorldTransform().getOrigin()) &&
+                        SameBits(a.getLinearVelocity(), b.getLinearVelocity()) &&
+                        SameBits(a.getAngularVelocity(), b.getAngularVelocity()))
+                << "body " << i << " parts at step " << step;
+        }
+    }
+    // The scene did move: coins slid off down the slope.
+    EXPECT_LT(inlined.bodies[1]->getWorldTransform().getOrigin().x(), -3.0f);
+}
+
+} // namespace
+
+TEST(InlineRowSolverTest, ContactsFrictionRollingAndSplitImpulsesMatchTheEngineBitForBit) { ExpectSameMotion(false); }
+
+TEST(InlineRowSolverTest, StepsWithAJointMatchTheEngineBitForBit) { ExpectSameMotion(true); }
