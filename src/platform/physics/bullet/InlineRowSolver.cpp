@@ -73,7 +73,7 @@ void Apply(const btSolverBody& body, btVector3& linear, btVector3& angular, cons
 
 /// One row, as the engine's scalar row solvers do it; returns its residual.
 template <Velocities kWhich, Bounds kBounds>
-btScalar SolveRow(btSolverBody& a, btSolverBody& b, btSolverConstraint& c) {
+SIMD_FORCE_INLINE btScalar SolveRow(btSolverBody& a, btSolverBody& b, btSolverConstraint& c) {
     btScalar& applied = kWhich == Velocities::Delta ? c.m_appliedImpulse : c.m_appliedPushImpulse;
     const btScalar rhs = kWhich == Velocities::Delta ? c.m_rhs : c.m_rhsPenetration;
     btVector3& linA = Linear<kWhich>(a);
