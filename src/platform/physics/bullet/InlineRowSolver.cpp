@@ -1,5 +1,7 @@
 #include "platform/physics/bullet/InlineRowSolver.h"
 
+#include <cmath>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -165,18 +167,53 @@ void InlineRowSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionO
         return;
     }
     if (!info.m_splitImpulse) return;
+    // Only rows with a penetration to recover push; the others only add a
+    // residual of 0 * (1 / jacobian), which is zero for every finite,
+    // non-zero jacobian (taken once here). Those are skipped unless one is
+    // not (then every row runs as the engine runs it).
     const int contacts = m_tmpSolverContactConstraintPool.size();
+    m_pushRows.clear();
+    bool zeroRowsAreZero = true;
+    for (int j = 0; j < contacts; ++j) {
+        const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+        if (c.m_rhsPenetration)
+            m_pushRows.push_back(j);
+        else if (!std::isfinite(1. / c.m_jacDiagABInv))
+            zeroRowsAreZero = false;
+    }
+    auto push = [&](int j) {
+        btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+        return SolveRow<Velocities::Push, Bounds::Lower>(m_tmpSolverBodyPool[c.m_solverBodyIdA],
+                                                         m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+    };
     for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
         btScalar residual2 = 0;
-        for (int j = 0; j < contacts; ++j) {
-            btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
-            // Only rows with a penetration to recover push.
-            const btScalar residual =
-                c.m_rhsPenetration
-                    ? SolveRow<Velocities::Push, Bounds::Lower>(m_tmpSolverBodyPool[c.m_solverBodyIdA],
-                                                                m_tmpSolverBodyPool[c.m_solverBodyIdB], c)
-                    : btScalar(btScalar(0) * (1. / c.m_jacDiagABInv));
-            residual2 = btMax(residual2, residual * residual);
+        if (zeroRowsAreZero) {
+            // A zero row leaves the running maximum as it is, unless that is
+            // not a number (which it then resets): the rows' order decides.
+            m_pushResiduals.resize(m_pushRows.size());
+            bool notANumber = false;
+            for (size_t k = 0; k < m_pushRows.size(); ++k) {
+                const btScalar r = push(m_pushRows[k]);
+                m_pushResiduals[k] = r * r;
+                notANumber |= std::isnan(m_pushResiduals[k]);
+                residual2 = btMax(residual2, m_pushResiduals[k]);
+            }
+            if (notANumber) {
+                residual2 = 0;
+                size_t k = 0;
+                for (int j = 0; j < contacts; ++j) {
+                    const bool pushed = k < m_pushRows.size() && m_pushRows[k] == j;
+                    residual2 = btMax(residual2, pushed ? m_pushResiduals[k++] : btScalar(0));
+                }
+            }
+        } else {
+            for (int j = 0; j < contacts; ++j) {
+                const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+                const btScalar residual =
+                    c.m_rhsPenetration ? push(j) : btScalar(btScalar(0) * (1. / c.m_jacDiagABInv));
+                residual2 = btMax(residual2, residual * residual);
+            }
         }
         if (residual2 <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1) break;
     }

@@ -14,6 +14,8 @@
 // interleaved go to the engine's own iterations.
 #include "platform/physics/bullet/PresizedSolver.h"
 
+#include <vector>
+
 namespace dr::physics {
 
 class InlineRowSolver : public PresizedSolver {
@@ -31,6 +33,9 @@ class InlineRowSolver : public PresizedSolver {
   private:
     /// Whether the step's rows are only contact rows, solved in order.
     bool SolvesInline(int numConstraints, const btContactSolverInfo& info) const;
+
+    std::vector<int> m_pushRows;           // split-impulse rows with a penetration, by place in the order
+    std::vector<btScalar> m_pushResiduals; // their squared residuals in the current iteration
 };
 
 } // namespace dr::physics

@@ -107,3 +107,66 @@ void ExpectSameMotion(bool withJoint) {
 TEST(InlineRowSolverTest, ContactsFrictionRollingAndSplitImpulsesMatchTheEngineBitForBit) { ExpectSameMotion(false); }
 
 TEST(InlineRowSolverTest, StepsWithAJointMatchTheEngineBitForBit) { ExpectSameMotion(true); }
+
+namespace {
+
+/// A solver whose split-impulse iterations run on rows set up by hand.
+template <typename Solver> struct SplitRows : Solver {
+    btRigidBody body{btRigidBody::btRigidBodyConstructionInfo(1, nullptr, nullptr)};
+
+    /// Bodies 0 and 1 are pushed apart by two rows with different normals
+    /// (they need several iterations to agree); bodies 2 and 3 by a row whose
+    /// push is not a number. Rows without a penetration lie between them.
+    explicit SplitRows(bool withNotANumber) {
+        for (int i = 0; i < 4; ++i) {
+            btSolverBody& b = this->m_tmpSolverBodyPool.expandNonInitializing();
+            std::memset(static_cast<void*>(&b), 0, sizeof b);
+            b.m_originalBody = &body;
+            b.m_invMass = btVector3(1, 1, 1);
+            b.m_linearFactor = btVector3(1, 1, 1);
+            b.m_angularFactor = btVector3(1, 1, 1);
+        }
+        Row(0, 1, btVector3(0, 1, 0), 0.2f);
+        Row(0, 1, btVector3(0, 0, 0), 0);
+        Row(0, 1, btVector3(0.6f, 0.8f, 0), 0.3f);
+        Row(2, 3, btVector3(1, 0, 0), withNotANumber ? std::nanf("") : 0.1f);
+        Row(0, 1, btVector3(0, 0, 0), 0);
+    }
+
+    void Row(int a, int b, const btVector3& normal, float push) {
+        btSolverConstraint& c = this->m_tmpSolverContactConstraintPool.expandNonInitializing();
+        std::memset(static_cast<void*>(&c), 0, sizeof c);
+        c.m_solverBodyIdA = a;
+        c.m_solverBodyIdB = b;
+        c.m_contactNormal1 = normal;
+        c.m_contactNormal2 = -normal;
+        c.m_relpos1CrossNormal = btVector3(0, 0, 0.1f);
+        c.m_relpos2CrossNormal = btVector3(0, 0, -0.1f);
+        c.m_angularComponentA = btVector3(0, 0, 0.1f);
+        c.m_angularComponentB = btVector3(0, 0, -0.1f);
+        c.m_jacDiagABInv = 0.5f;
+        c.m_rhsPenetration = push;
+        c.m_lowerLimit = 0;
+        c.m_upperLimit = 1e10f;
+        this->m_orderTmpConstraintPool.push_back(this->m_tmpSolverContactConstraintPool.size() - 1);
+    }
+
+    btVector3 PushOfFirstBody() {
+        btContactSolverInfo info;
+        this->solveGroupCacheFriendlySplitImpulseIterations(nullptr, 0, nullptr, 0, nullptr, 0, info, nullptr);
+        return this->m_tmpSolverBodyPool[0].m_pushVelocity;
+    }
+};
+
+} // namespace
+
+TEST(InlineRowSolverTest, SplitImpulseIterationsStopWhereTheEnginesStop) {
+    // The engine's running maximum of the residuals is reset by a row that
+    // adds nothing after a row whose residual is not a number, which ends its
+    // iterations early; rows skipped for adding nothing must not change that.
+    for (const bool withNotANumber : {false, true}) {
+        SplitRows<btSequentialImpulseConstraintSolver> stock(withNotANumber);
+        SplitRows<dr::physics::InlineRowSolver> inlined(withNotANumber);
+        EXPECT_TRUE(SameBits(stock.PushOfFirstBody(), inlined.PushOfFirstBody())) << "not a number: " << withNotANumber;
+    }
+}
