@@ -2,9 +2,9 @@
 // The contact solver's iterations with the constraint rows solved inline.
 //
 // The engine solves each row through a pointer to a separate function, which
-// in this build also counts into a global and works out its residual with a
-// double-precision division; a heap of a few hundred shoved coins solves some
-// 60,000 rows a step that way. Here the rows of contacts, friction and
+// works out its residual with a double-precision division (the split-impulse
+// one also counts into a global); a heap of a few hundred shoved coins solves
+// some 25,000 rows a step that way. Here the rows of contacts, friction and
 // rolling friction (and the split-impulse rows) are solved in the loops
 // themselves, four lanes at a time where the processor has them.
 //
