@@ -403,12 +403,6 @@ btCollisionAlgorithm* CoinContactAlgorithm::CreateFunc::CreateCollisionAlgorithm
     return new (mem) CoinContactAlgorithm(ci, m_configuration);
 }
 
-bool CoinContactAlgorithm::Handles(int shapeType0, int shapeType1) {
-    if (shapeType0 == CYLINDER_SHAPE_PROXYTYPE)
-        return shapeType1 == CYLINDER_SHAPE_PROXYTYPE || shapeType1 == BOX_SHAPE_PROXYTYPE;
-    return shapeType0 == BOX_SHAPE_PROXYTYPE && shapeType1 == CYLINDER_SHAPE_PROXYTYPE;
-}
-
 void CoinContactAlgorithm::Register(btCollisionDispatcher& dispatcher, CreateFunc& func) {
     dispatcher.registerCollisionCreateFunc(CYLINDER_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE, &func);
     dispatcher.registerCollisionCreateFunc(CYLINDER_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &func);

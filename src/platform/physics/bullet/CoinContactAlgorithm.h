@@ -36,12 +36,6 @@ class CoinContactAlgorithm : public btActivatingCollisionAlgorithm {
 
     /// Registers `func` for cylinder-cylinder and cylinder-box pairs.
     static void Register(btCollisionDispatcher& dispatcher, CreateFunc& func);
-    /// Whether a dispatcher with `func` registered gives pairs of these shape
-    /// types this algorithm.
-    static bool Handles(int shapeType0, int shapeType1);
-
-    /// The pair's contact manifold (null before its first test).
-    const btPersistentManifold* Manifold() const { return m_manifold; }
 
     CoinContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionConfiguration* configuration);
     ~CoinContactAlgorithm() override;

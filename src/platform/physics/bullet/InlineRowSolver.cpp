@@ -167,52 +167,45 @@ void InlineRowSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionO
         return;
     }
     if (!info.m_splitImpulse) return;
-    // Only rows with a penetration to recover push; the others only add a
-    // residual of 0 * (1 / jacobian), which is zero for every finite,
-    // non-zero jacobian (taken once here). Those are skipped unless one is
-    // not (then every row runs as the engine runs it).
+    // Only rows with a penetration to recover push; the others change no
+    // body and only add a residual of 0 * (1 / jacobian). That is zero for a
+    // finite, non-zero jacobian, and a zero leaves the running maximum as it
+    // is unless that is not a number (which it resets): so the maximum is
+    // taken over the pushing rows alone, and replayed over every row in order
+    // when a jacobian or a residual breaks that.
     const int contacts = m_tmpSolverContactConstraintPool.size();
     m_pushRows.clear();
-    bool zeroRowsAreZero = true;
+    bool zerosAreZero = true;
     for (int j = 0; j < contacts; ++j) {
         const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
         if (c.m_rhsPenetration)
             m_pushRows.push_back(j);
         else if (!std::isfinite(1. / c.m_jacDiagABInv))
-            zeroRowsAreZero = false;
+            zerosAreZero = false;
     }
-    auto push = [&](int j) {
-        btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
-        return SolveRow<Velocities::Push, Bounds::Lower>(m_tmpSolverBodyPool[c.m_solverBodyIdA],
-                                                         m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
-    };
+    m_pushResiduals.resize(m_pushRows.size());
     for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
         btScalar residual2 = 0;
-        if (zeroRowsAreZero) {
-            // A zero row leaves the running maximum as it is, unless that is
-            // not a number (which it then resets): the rows' order decides.
-            m_pushResiduals.resize(m_pushRows.size());
-            bool notANumber = false;
-            for (size_t k = 0; k < m_pushRows.size(); ++k) {
-                const btScalar r = push(m_pushRows[k]);
-                m_pushResiduals[k] = r * r;
-                notANumber |= std::isnan(m_pushResiduals[k]);
-                residual2 = btMax(residual2, m_pushResiduals[k]);
-            }
-            if (notANumber) {
-                residual2 = 0;
-                size_t k = 0;
-                for (int j = 0; j < contacts; ++j) {
-                    const bool pushed = k < m_pushRows.size() && m_pushRows[k] == j;
-                    residual2 = btMax(residual2, pushed ? m_pushResiduals[k++] : btScalar(0));
-                }
-            }
-        } else {
+        bool replay = !zerosAreZero;
+        for (size_t k = 0; k < m_pushRows.size(); ++k) {
+            btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[m_pushRows[k]]];
+            const btScalar r = SolveRow<Velocities::Push, Bounds::Lower>(m_tmpSolverBodyPool[c.m_solverBodyIdA],
+                                                                         m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+            m_pushResiduals[k] = r * r;
+            replay |= std::isnan(m_pushResiduals[k]);
+            residual2 = btMax(residual2, m_pushResiduals[k]);
+        }
+        if (replay) {
+            residual2 = 0;
+            size_t k = 0;
             for (int j = 0; j < contacts; ++j) {
+                if (k < m_pushRows.size() && m_pushRows[k] == j) {
+                    residual2 = btMax(residual2, m_pushResiduals[k++]);
+                    continue;
+                }
                 const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
-                const btScalar residual =
-                    c.m_rhsPenetration ? push(j) : btScalar(btScalar(0) * (1. / c.m_jacDiagABInv));
-                residual2 = btMax(residual2, residual * residual);
+                const btScalar zero = btScalar(btScalar(0) * (1. / c.m_jacDiagABInv));
+                residual2 = btMax(residual2, zero * zero);
             }
         }
         if (residual2 <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1) break;

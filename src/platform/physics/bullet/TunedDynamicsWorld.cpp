@@ -2,7 +2,6 @@
 
 #include "platform/physics/bullet/BatchPairCache.h"
 #include "platform/physics/bullet/BodyFlags.h"
-#include "platform/physics/bullet/CoinContactAlgorithm.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
@@ -20,24 +19,6 @@ namespace {
 void PrefetchBody(const void* object) {
     const auto* bytes = static_cast<const char*>(object);
     for (int line = 0; line < 6; ++line) __builtin_prefetch(bytes + 64 * line);
-}
-
-/// The contact manifold of a coin pair, whose body and algorithm were asked
-/// for two pairs earlier: its start (the count and the first point) and its
-/// end (bodies and thresholds), which every test of the pair reads first.
-void PrefetchCoinManifold(const btBroadphasePair& pair) {
-    if (!pair.m_algorithm) return;
-    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    if (!CoinContactAlgorithm::Handles(a->getCollisionShape()->getShapeType(), b->getCollisionShape()->getShapeType()))
-        return;
-    const btPersistentManifold* m = static_cast<const CoinContactAlgorithm*>(pair.m_algorithm)->Manifold();
-    if (!m) return;
-    const auto* bytes = reinterpret_cast<const char*>(m);
-    __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + 64);
-    __builtin_prefetch(bytes + sizeof(btPersistentManifold) - 64);
-    __builtin_prefetch(bytes + sizeof(btPersistentManifold) - 1);
 }
 
 } // namespace
@@ -76,7 +57,6 @@ void TunedDynamicsWorld::performDiscreteCollisionDetection() {
             PrefetchBody(p->m_pProxy1->m_clientObject);
             if (p->m_algorithm) __builtin_prefetch(p->m_algorithm);
         }
-        if (i + 2 < n) PrefetchCoinManifold(*pairs[i + 2]);
         nearCallback(*pairs[i], *collision, getDispatchInfo());
         m_live.CollectManifolds(i + 1);
     }
