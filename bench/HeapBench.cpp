@@ -498,4 +498,51 @@ void BM_LayeredTableRestoreSave(benchmark::State& state) {
 }
 BENCHMARK(BM_LayeredTableRestoreSave)->Arg(1500)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+/// Saves in a row on one store, as a long session makes them: the restart
+/// payout of the layered N-coin table, 40 times, with a few frames of play
+/// between. Each save adds some 60 pages to the store's journal, so a copy of
+/// the journal back into the file falls due every sixteen saves or so.
+/// `save_frame_ms_worst` is the worst frame of all the saves, from each call
+/// to its commit; `frames_over_1ms` counts the save frames over 1 ms.
+void BM_TableSavesInARow(benchmark::State& state) {
+    constexpr int kSaves = 40;
+    const std::string table = LayeredTable(static_cast<int>(state.range(0)));
+    std::vector<double> worst;
+    double over = 0;
+    for (auto _ : state) {
+        const test::TempDir folder("dr-heap-saves");
+        HeapGame game("");
+        if (!game.ok || !Prefs::Store().Open(folder.path)) {
+            state.SkipWithError("the game scene or the store could not be set up");
+            return;
+        }
+        game.scene.RunFrame(kFrame);
+        CoinDozerP::SetDozerData(table);
+        CoinDozerP* machine = CoinDozerP::Instance.Get();
+        machine->Setup();
+        while (machine->Restoring() || machine->Saving()) machine->Update();
+        for (int i = 0; i < 30; ++i) game.scene.RunFrame(kFrame);
+
+        double slowest = 0;
+        const auto timed = [&](const std::function<void()>& frame) {
+            const auto start = Clock::now();
+            frame();
+            const double ms = Ms(Clock::now() - start);
+            slowest = std::max(slowest, ms);
+            if (ms > 1.0) ++over;
+        };
+        for (int save = 0; save < kSaves; ++save) {
+            timed([&] { machine->SaveTableAndPay(); });
+            while (machine->Saving()) timed([&] { machine->Update(); });
+            for (int i = 0; i < 5; ++i) game.scene.RunFrame(kFrame);
+        }
+        worst.push_back(slowest);
+        state.SetIterationTime(slowest / 1000.0);
+    }
+    state.counters["save_frame_ms_worst"] = Worst(worst);
+    state.counters["save_frame_ms_median_of_worst"] = Median(worst);
+    state.counters["frames_over_1ms"] = over / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TableSavesInARow)->Arg(1500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -2,12 +2,14 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/DataDirectory.h"
+#include "platform/store/WalCheckpointer.h"
 
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -19,6 +21,9 @@ namespace {
 using Value = std::variant<int, std::string>;
 
 constexpr int kBusyTimeoutMs = 250;
+/// The log's length, in pages, from which a commit asks for a copy back into
+/// the file (SQLite's own threshold for the copy it would make in the commit).
+constexpr int kCheckpointPages = 1000;
 
 /// True for a stored integer that a 32-bit value cannot hold.
 bool IntegerUnfit(sqlite3_stmt* stmt, int col) {
@@ -114,6 +119,9 @@ struct PrefStore::Impl {
     /// Keys whose stored integer does not fit 32 bits: they read as absent,
     /// and writes leave them as stored, so no payout overwrites the value.
     std::set<std::string> unfit;
+    /// Copies the log into the file off the game's thread (WAL mode only).
+    std::unique_ptr<WalCheckpointer> checkpointer;
+    bool checkpointFailureReported = false;
 
     ~Impl() {
         CommitOpen();
@@ -170,6 +178,10 @@ struct PrefStore::Impl {
             sqlite3_finalize(*s);
             *s = nullptr;
         }
+        // The copy's connection goes first, so that this one is the file's
+        // last: its close copies the log into the file and removes the log.
+        if (checkpointer) checkpointer->Stop();
+        checkpointer.reset();
         // An open transaction is rolled back by the close: all or none.
         if (db) sqlite3_close_v2(db);
         db = nullptr;
@@ -185,6 +197,20 @@ struct PrefStore::Impl {
                              "); preferences are kept in memory only for this session");
         }
         CloseDb();
+    }
+
+    /// After every commit in WAL mode, with the log's length in pages.
+    static int AfterCommit(void* self, sqlite3*, const char*, int pages) {
+        Impl& s = *static_cast<Impl*>(self);
+        if (!s.checkpointer) return SQLITE_OK;
+        const std::string failure = s.checkpointer->TakeFailure();
+        if (!failure.empty() && !s.checkpointFailureReported) {
+            s.checkpointFailureReported = true;
+            Log::EngineError("Preference store " + s.path + ": cannot copy the journal into the file (" + failure +
+                             "); the journal keeps every value and grows until the copy succeeds");
+        }
+        if (pages >= kCheckpointPages) s.checkpointer->Request();
+        return SQLITE_OK;
     }
 
     bool Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -324,6 +350,13 @@ struct PrefStore::Impl {
 #endif
         if (!Exec(wal ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL"))
             return "cannot configure the store";
+        // The log is copied back into the file on a thread of its own, not
+        // in the commit that fills it (the hook replaces SQLite's own copy).
+        // A library built without threads keeps SQLite's.
+        if (wal && sqlite3_threadsafe() != 0) {
+            checkpointer = std::make_unique<WalCheckpointer>(path);
+            sqlite3_wal_hook(db, &Impl::AfterCommit, this);
+        }
 
         if (!Prepare("SELECT value FROM prefs WHERE key = ?1", &get) ||
             !Prepare("INSERT INTO prefs (key, value) VALUES (?1, ?2) "

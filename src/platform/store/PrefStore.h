@@ -35,8 +35,12 @@
 // other tools read as absent. A stored integer beyond 32 bits is reported in
 // one error line, reads as absent and is never overwritten by this store.
 //
+// The journal is copied back into the file (a checkpoint, with the disk
+// syncs) by a WalCheckpointer on a thread and connection of its own, once it
+// is 1,000 pages long, not inside the commit that made it so.
+//
 // Before Open the store is memory-only and silent (useful for tests).
-// Everything runs on the main thread.
+// Everything else runs on the main thread.
 #include <nlohmann/json.hpp>
 
 #include <functional>
