@@ -399,6 +399,12 @@ std::optional<int> CoinDozerP::SaveSome(size_t count) {
         save.complete = end == n;
         if (spread) return std::nullopt; // the store's work comes in frames of its own
     }
+    if (spread && save.table && !save.roomFreed) {
+        // The old text's pages freed in the transaction the write continues.
+        Prefs::Store().FreeRoomPending(kDozerKey);
+        save.roomFreed = true;
+        return std::nullopt;
+    }
     if (!save.staged) {
         // The one transaction: the table's text and the payment, all or none.
         const auto writes = [&save] {

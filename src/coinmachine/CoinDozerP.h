@@ -157,6 +157,7 @@ class CoinDozerP : public Component {
         size_t written = 0;    ///< records in `text`
         bool complete = false; ///< `text` holds every record
         std::string text;
+        bool roomFreed = false; ///< the stored text's room in the store freed, the write left for the next frame
         bool staged = false;  ///< written to the store, its commit left for a later frame
         bool flushed = false; ///< its pages written out to the journal, the commit left for the next frame
         int total = 0;        ///< the wallet total written
@@ -164,8 +165,9 @@ class CoinDozerP : public Component {
     };
     std::optional<PendingSave> m_save;
     /// Formats up to `count` more records of the pending payout's text; the
-    /// call after the text is complete writes it to the store, the one after
-    /// that commits it (a call with kAll does all that is left at once).
+    /// calls after the text is complete free the stored text's room in the
+    /// store, write the new text, write its pages to the journal and commit,
+    /// one a call (a call with kAll does all that is left at once).
     /// Returns the wallet total once committed.
     std::optional<int> SaveSome(size_t count);
     std::optional<CoinTableFormat::Reader> m_reading;

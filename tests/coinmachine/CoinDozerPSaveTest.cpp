@@ -25,9 +25,9 @@ namespace {
 
 constexpr size_t kCoins = 1000;
 /// The frames a payout of kCoins coins spans after its call: the text
-/// formatted, then written to the store, its pages written out to the
-/// journal uncommitted, then committed.
-constexpr int kSaveFrames = static_cast<int>((kCoins + CoinDozerP::kSavePerFrame - 1) / CoinDozerP::kSavePerFrame) + 3;
+/// formatted, the old text's room freed in the store, the new text written,
+/// its pages written out to the journal uncommitted, then committed.
+constexpr int kSaveFrames = static_cast<int>((kCoins + CoinDozerP::kSavePerFrame - 1) / CoinDozerP::kSavePerFrame) + 4;
 
 /// The wallet and the table as the file holds them (what a new process reads).
 struct Stored {

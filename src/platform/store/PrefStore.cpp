@@ -106,9 +106,15 @@ struct PrefStore::Impl {
     sqlite3_stmt* put = nullptr;
     sqlite3_stmt* del = nullptr;
     sqlite3_stmt* all = nullptr;
+    sqlite3_stmt* clear = nullptr;
     bool reported = false;
     int transactionDepth = 0;
     bool pending = false; ///< a transaction is left open, to be committed (TransactionPending)
+    /// FreeRoomPending left a transaction open with `roomKey` cleared in the
+    /// file, for the next TransactionPending to continue; anything else rolls
+    /// it back.
+    bool roomOpen = false;
+    std::string roomKey;
     bool loaded = false; ///< the file's values were read in full at open
     std::map<std::string, Value> memory;
     /// While a transaction runs: the value each key written in it had before
@@ -130,6 +136,7 @@ struct PrefStore::Impl {
 
     /// Writes the open transaction's changed pages out, uncommitted.
     bool FlushOpen() {
+        AbandonRoom();
         if (!pending || !db) return db != nullptr;
         const int rc = sqlite3_db_cacheflush(db);
         // Busy: a page could not be written now; the commit writes it.
@@ -139,11 +146,55 @@ struct PrefStore::Impl {
 
     /// Commits the transaction TransactionPending left open, if any.
     bool CommitOpen() {
+        AbandonRoom();
         if (!pending) return db != nullptr;
         pending = false;
         if (db && !Exec("COMMIT")) Fail("cannot commit a transaction");
         if (db) DataDirectory::Sync();
         return db != nullptr;
+    }
+
+    /// Rolls back what FreeRoomPending left open: the file keeps the key's
+    /// stored value.
+    void AbandonRoom() {
+        if (!roomOpen) return;
+        roomOpen = false;
+        if (db && !Exec("ROLLBACK")) Fail("cannot roll back a transaction");
+    }
+
+    bool FreeRoom(const std::string& key) {
+        if (transactionDepth > 0) return db != nullptr;
+        CommitOpen();
+        RecreateIfMoved();
+        if (!db || !Writable(key)) return db != nullptr;
+        if (!Exec("BEGIN IMMEDIATE")) {
+            Fail("cannot start a transaction");
+            return false;
+        }
+        StatementReset reset{clear};
+        BindText(clear, 1, key);
+        if (sqlite3_step(clear) != SQLITE_DONE) {
+            Fail("cannot store \"" + key + "\""); // the close rolls the clear back
+            return false;
+        }
+        roomOpen = true;
+        roomKey = key;
+        return true;
+    }
+
+    /// Stores the memory copy of `key` in the file again (or removes the key).
+    void StoreFromMemory(const std::string& key) {
+        const auto it = memory.find(key);
+        sqlite3_stmt*& stmt = it == memory.end() ? del : put;
+        StatementReset reset{stmt};
+        BindText(stmt, 1, key);
+        if (it != memory.end()) {
+            if (const int* i = std::get_if<int>(&it->second))
+                sqlite3_bind_int(stmt, 2, *i);
+            else
+                BindTextInPlace(stmt, 2, std::get<std::string>(it->second));
+        }
+        if (sqlite3_step(stmt) != SQLITE_DONE) Fail("cannot store \"" + key + "\"");
     }
 
     /// Runs `writes` in one transaction, committed at once or left open.
@@ -152,13 +203,21 @@ struct PrefStore::Impl {
             writes();
             return db != nullptr;
         }
-        CommitOpen();
-        RecreateIfMoved();
-        if (db && !Exec("BEGIN IMMEDIATE")) Fail("cannot start a transaction");
+        // A pending transaction continues the one FreeRoomPending opened.
+        const bool continuing = roomOpen && !commit && db;
+        if (continuing) {
+            roomOpen = false;
+        } else {
+            CommitOpen();
+            RecreateIfMoved();
+            if (db && !Exec("BEGIN IMMEDIATE")) Fail("cannot start a transaction");
+        }
         undo.clear();
         transactionDepth = 1;
         try {
             writes();
+            // The key made room for and not written: its value goes back.
+            if (continuing && db && !undo.count(roomKey)) StoreFromMemory(roomKey);
         } catch (...) {
             transactionDepth = 0;
             if (db && !Exec("ROLLBACK")) Fail("cannot roll back a transaction");
@@ -174,7 +233,8 @@ struct PrefStore::Impl {
 
     void CloseDb() {
         pending = false; // an open transaction is rolled back by the close
-        for (sqlite3_stmt** s : {&get, &put, &del, &all}) {
+        roomOpen = false;
+        for (sqlite3_stmt** s : {&get, &put, &del, &all, &clear}) {
             sqlite3_finalize(*s);
             *s = nullptr;
         }
@@ -362,7 +422,8 @@ struct PrefStore::Impl {
             !Prepare("INSERT INTO prefs (key, value) VALUES (?1, ?2) "
                      "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                      &put) ||
-            !Prepare("DELETE FROM prefs WHERE key = ?1", &del))
+            !Prepare("DELETE FROM prefs WHERE key = ?1", &del) ||
+            !Prepare("UPDATE prefs SET value = NULL WHERE key = ?1", &clear))
             return "cannot prepare the store's statements";
         // Taking the write lock finds a file that reads but cannot be written.
         if (!Exec("BEGIN IMMEDIATE") || !Exec("ROLLBACK")) return "cannot write the file";
@@ -430,6 +491,7 @@ struct PrefStore::Impl {
     /// The stored value of `key`: from the file while it is healthy (the
     /// memory copy follows it), else from memory.
     std::optional<Value> Read(const std::string& key) {
+        AbandonRoom();
         if (db) {
             StatementReset reset{get};
             BindText(get, 1, key);
@@ -533,12 +595,15 @@ bool PrefStore::Transaction(const std::function<void()>& writes) { return m_impl
 
 bool PrefStore::TransactionPending(const std::function<void()>& writes) { return m_impl->RunTransaction(writes, false); }
 
+bool PrefStore::FreeRoomPending(const std::string& key) { return m_impl->FreeRoom(key); }
+
 bool PrefStore::FlushPending() { return m_impl->FlushOpen(); }
 
 bool PrefStore::CommitPending() { return m_impl->CommitOpen(); }
 
 nlohmann::json PrefStore::Snapshot() {
     Impl& s = *m_impl;
+    s.AbandonRoom();
     if (s.db) {
         std::map<std::string, Value> values;
         if (s.ReadAll(s.all, values))

@@ -93,6 +93,15 @@ class PrefStore {
     /// them. This puts a large write and its commit (the part that writes
     /// the journal) in two frames. Returns false when the store is degraded.
     bool TransactionPending(const std::function<void()>& writes);
+    /// Makes room, in a frame of its own, for a large new value of `key`
+    /// written by the next TransactionPending: opens the transaction that
+    /// one continues and frees there the pages the stored value takes in
+    /// the file (half the cost of writing a large text over another).
+    /// Anything else the store is asked first (a read, a write, a commit,
+    /// a close) rolls that back, so the file never holds the key without a
+    /// value; a TransactionPending that does not write the key stores its
+    /// value again. Memory and reads are unaffected. False when degraded.
+    bool FreeRoomPending(const std::string& key);
     /// Writes the pages the open transaction changed out to the journal
     /// without committing them (a process killed now has stored none of
     /// them), so that the commit itself has little left to write; nothing

@@ -297,6 +297,98 @@ TEST(PrefStore, APendingTransactionIsCommittedWholeBeforeAnythingElse) {
     EXPECT_EQ(store.GetString("DozerData"), std::string(300000, 't'));
 }
 
+/// The text the file holds for `key` ("(absent)", or "(not text)").
+std::string StoredText(const std::string& dir, const std::string& key) {
+    std::string value = "(absent)";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((dir + "/prefs.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                if (sqlite3_column_type(st, 0) != SQLITE_TEXT)
+                    value = "(not text)";
+                else
+                    value.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                 static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    return value;
+}
+
+// FreeRoomPending clears a key in an open transaction, ahead of its write by
+// the next TransactionPending; whatever else comes first rolls the clear back,
+// so the file never keeps the key without its value.
+TEST(PrefStore, RoomFreedAheadOfAWriteIsRolledBackByAnythingElse) {
+    TempDir dir;
+    const std::string oldTable(300000, 'o'), newTable(280000, 'n');
+    struct Case {
+        const char* what;
+        std::function<void(PrefStore&)> next;
+        const std::string* table; ///< the text the file holds afterwards
+        int other;                ///< "other" as the file holds it afterwards
+    };
+    const Case cases[] = {
+        {"the write it was made for",
+         [&](PrefStore& s) {
+             EXPECT_TRUE(s.TransactionPending([&] {
+                 s.SetString("DozerData", newTable);
+                 s.SetInt("other", 1);
+             }));
+             EXPECT_TRUE(s.FlushPending());
+             EXPECT_TRUE(s.CommitPending());
+         },
+         &newTable, 1},
+        {"a pending transaction that writes other keys",
+         [&](PrefStore& s) {
+             s.TransactionPending([&] { s.SetInt("other", 2); });
+             s.CommitPending();
+         },
+         &oldTable, 2},
+        {"a read", [&](PrefStore& s) { EXPECT_EQ(s.GetString("DozerData"), oldTable); }, &oldTable, -1},
+        {"a read of another key", [&](PrefStore& s) { EXPECT_FALSE(s.HasKey("other")); }, &oldTable, -1},
+        {"a write", [&](PrefStore& s) { s.SetInt("other", 3); }, &oldTable, 3},
+        {"a transaction", [&](PrefStore& s) { s.Transaction([&] { s.SetInt("other", 4); }); }, &oldTable, 4},
+        {"a commit", [&](PrefStore& s) { EXPECT_TRUE(s.CommitPending()); }, &oldTable, -1},
+        {"a snapshot", [&](PrefStore& s) { EXPECT_EQ(s.Snapshot()["DozerData"], oldTable); }, &oldTable, -1},
+        {"the close", [&](PrefStore& s) { s.Close(); }, &oldTable, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrefStore store;
+        ASSERT_TRUE(store.Open(dir.path));
+        store.SetString("DozerData", oldTable);
+        store.DeleteKey("other");
+        EXPECT_TRUE(store.FreeRoomPending("DozerData"));
+        EXPECT_EQ(StoredText(dir.path, "DozerData"), oldTable) << "nothing is committed";
+        c.next(store);
+        EXPECT_EQ(StoredText(dir.path, "DozerData"), *c.table);
+        EXPECT_EQ(StoredInt(dir.path, "other"), c.other);
+        store.Close();
+        EXPECT_EQ(StoredText(dir.path, "DozerData"), *c.table);
+    }
+    // Killed with the room freed, or with the write pending: the old text stays.
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "killed with the write pending" : "killed with the room freed");
+        {
+            PrefStore store;
+            ASSERT_TRUE(store.Open(dir.path));
+            store.SetString("DozerData", oldTable);
+        }
+        InKilledChild([&] {
+            PrefStore store;
+            if (!store.Open(dir.path)) _exit(2);
+            store.FreeRoomPending("DozerData");
+            if (written) store.TransactionPending([&] { store.SetString("DozerData", newTable); });
+            _exit(0);
+        });
+        EXPECT_EQ(StoredText(dir.path, "DozerData"), oldTable);
+    }
+}
+
 bool RunningWithWriteOverride(const std::string& readOnlyDir) {
     const std::string probe = readOnlyDir + "/probe";
     std::ofstream out(probe);
