@@ -59,5 +59,37 @@ TEST_F(CoinMachineSceneTest, CoinOverTheFrontEdgeFallsIntoTheCollectorAndCounts)
     EXPECT_GT(onTable->GetPosition().y, -0.2f);
 }
 
+// A coin on its rim fits the narrow slot between the pusher's side and a side
+// wall. Behind the table's back edge the slot runs on under the pusher's whole
+// travel, over a floor of its own: a coin that slips in stays in the machine.
+TEST_F(CoinMachineSceneTest, ACoinOnItsRimInTheSlotBesideThePusherStaysInTheMachine) {
+    const Transform* table = scene.Find("CoinMachine/Table")->GetTransform();
+    const float pusherHalfX = scene.Find("CoinMachine/Pusher")->GetComponent<BoxCollider>()->size.x * 0.5f;
+    const float tableBack =
+        table->GetPosition().z + scene.Find("CoinMachine/Table")->GetComponent<BoxCollider>()->size.z * 0.5f;
+    struct Case {
+        const char* where;
+        float side; // -1 left, +1 right
+        float z;
+    };
+    const Case cases[] = {
+        {"left, at the table's back edge", -1, tableBack + 0.4f},
+        {"right, under the pusher", 1, tableBack + 5},
+    };
+    std::vector<std::pair<const Case*, Transform*>> coins;
+    for (const Case& c : cases) {
+        // Faces towards the walls, halfway between the pusher's side and the wall.
+        const Vec3 at{c.side * (pusherHalfX + 0.125f), table->GetPosition().y + 0.5f + 0.55f, c.z};
+        Transform* t = Drop(at);
+        t->SetRotation(math::Euler(Vec3{0, 0, 90}));
+        coins.emplace_back(&c, t);
+    }
+    Seconds(4);
+    for (const auto& [c, t] : coins) {
+        SCOPED_TRACE(c->where);
+        EXPECT_GT(t->GetPosition().y, table->GetPosition().y) << "fell out of the machine";
+    }
+}
+
 } // namespace
 } // namespace dr::test
