@@ -12,13 +12,13 @@
 // velocities, impulses and residuals come out bit for bit the same; only
 // steps with joints, a shuffled row order or contact and friction rows
 // interleaved go to the engine's own iterations.
-#include "platform/physics/bullet/PresizedSolver.h"
+#include "platform/physics/bullet/InlineSetupSolver.h"
 
 #include <vector>
 
 namespace dr::physics {
 
-class InlineRowSolver : public PresizedSolver {
+class InlineRowSolver : public InlineSetupSolver {
   protected:
     btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
                                   btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
