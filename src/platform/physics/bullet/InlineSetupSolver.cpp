@@ -43,6 +43,13 @@ SIMD_FORCE_INLINE btScalar Dot(Vec a, Vec b) {
     return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(p, p)));
 }
 
+/// Four dot products at once, each summed x, y, then z.
+SIMD_FORCE_INLINE void Dot4(Vec a0, Vec b0, Vec a1, Vec b1, Vec a2, Vec b2, Vec a3, Vec b3, btScalar out[4]) {
+    Vec p0 = _mm_mul_ps(a0, b0), p1 = _mm_mul_ps(a1, b1), p2 = _mm_mul_ps(a2, b2), p3 = _mm_mul_ps(a3, b3);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    _mm_storeu_ps(out, _mm_add_ps(_mm_add_ps(p0, p1), p2));
+}
+
 /// Stores x, y, z and a zero, as the vectors the engine constructs have.
 SIMD_FORCE_INLINE void Store(btVector3& out, Vec v) {
     const Vec xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
@@ -92,6 +99,13 @@ SIMD_FORCE_INLINE Vec Scale(const Vec& a, btScalar s) { return a * s; }
 SIMD_FORCE_INLINE Vec Neg(const Vec& a) { return -a; }
 SIMD_FORCE_INLINE Vec Cross(const Vec& a, const Vec& b) { return a.cross(b); }
 SIMD_FORCE_INLINE btScalar Dot(const Vec& a, const Vec& b) { return a.dot(b); }
+SIMD_FORCE_INLINE void Dot4(const Vec& a0, const Vec& b0, const Vec& a1, const Vec& b1, const Vec& a2, const Vec& b2,
+                            const Vec& a3, const Vec& b3, btScalar out[4]) {
+    out[0] = a0.dot(b0);
+    out[1] = a1.dot(b1);
+    out[2] = a2.dot(b2);
+    out[3] = a3.dot(b3);
+}
 SIMD_FORCE_INLINE void Store(btVector3& out, const Vec& v) { out = v; }
 SIMD_FORCE_INLINE void StoreCopy(btVector3& out, const Vec& v) { out = v; }
 
@@ -142,6 +156,9 @@ struct Side {
     // where it has a rigid body), and the friction rows' form of it.
     Vec linear, angular;
     Vec frictionLinear, frictionAngular;
+    // The rolling rows' linear terms, whose normals are zero: +0 on the
+    // first body's side, -0 on the second's.
+    btScalar zeroDot, negativeZeroDot;
 
     Side(btSolverBody& s, const btCollisionObject& object)
         : solver(s), body(s.m_originalBody), origin(Load(object.getWorldTransform().getOrigin())),
@@ -151,7 +168,8 @@ struct Side {
           bodyAngular(body ? Load(body->getAngularVelocity()) : Zero()),
           linear(Add(Load(s.m_linearVelocity), body ? Load(s.m_externalForceImpulse) : Zero())),
           angular(Add(Load(s.m_angularVelocity), body ? Load(s.m_externalTorqueImpulse) : Zero())),
-          frictionLinear(body ? linear : Zero()), frictionAngular(body ? Load(s.m_angularVelocity) : Zero()) {}
+          frictionLinear(body ? linear : Zero()), frictionAngular(body ? Load(s.m_angularVelocity) : Zero()),
+          zeroDot(Dot(Zero(), frictionLinear)), negativeZeroDot(Dot(Neg(Zero()), frictionLinear)) {}
 };
 
 struct Pools {
@@ -188,13 +206,15 @@ SIMD_FORCE_INLINE void AddTorsionalRow(btConstraintArray& rollings, const Side& 
     Store(row.m_angularComponentA, a.body ? Mul(inertiaA, a.angularFactor) : Zero());
     Store(row.m_angularComponentB, b.body ? Mul(inertiaB, b.angularFactor) : Zero());
 
+    btScalar dots[4];
+    Dot4(inertiaA, torqueA, inertiaB, torqueB, torqueA, a.frictionAngular, torqueB, b.frictionAngular, dots);
     btScalar sum = 0;
-    sum += Dot(inertiaA, torqueA);
-    sum += Dot(inertiaB, torqueB);
+    sum += dots[0];
+    sum += dots[1];
     row.m_jacDiagABInv = btScalar(1.) / sum;
 
-    const btScalar velocityA = Dot(none, a.frictionLinear) + Dot(torqueA, a.frictionAngular);
-    const btScalar velocityB = Dot(Neg(none), b.frictionLinear) + Dot(torqueB, b.frictionAngular);
+    const btScalar velocityA = a.zeroDot + dots[2];
+    const btScalar velocityB = b.negativeZeroDot + dots[3];
     const btScalar relative = velocityA + velocityB;
     const btScalar velocityError = btScalar(0) - relative;
     row.m_rhs = velocityError * row.m_jacDiagABInv;
@@ -232,14 +252,17 @@ SIMD_FORCE_INLINE void AddFrictionRow(btConstraintArray& frictions, const Side& 
     Store(row.m_relpos2CrossNormal, torqueB);
     Store(row.m_angularComponentB, angularB);
 
+    btScalar dots[4];
+    Dot4(direction, Cross(angularA, offsetA), direction, Cross(Neg(angularB), offsetB), normalA, a.frictionLinear,
+         torqueA, a.frictionAngular, dots);
     btScalar denomA = 0.f;
     btScalar denomB = 0.f;
-    if (a.body) denomA = a.invMass + Dot(direction, Cross(angularA, offsetA));
-    if (b.body) denomB = b.invMass + Dot(direction, Cross(Neg(angularB), offsetB));
+    if (a.body) denomA = a.invMass + dots[0];
+    if (b.body) denomB = b.invMass + dots[1];
     const btScalar jacobian = relaxation / (denomA + denomB);
     row.m_jacDiagABInv = jacobian;
 
-    const btScalar velocityA = Dot(normalA, a.frictionLinear) + Dot(torqueA, a.frictionAngular);
+    const btScalar velocityA = dots[2] + dots[3];
     const btScalar velocityB = Dot(normalB, b.frictionLinear) + Dot(torqueB, b.frictionAngular);
     const btScalar relative = velocityA + velocityB;
     const btScalar velocityError = btScalar(0) - relative;
@@ -269,7 +292,6 @@ SIMD_FORCE_INLINE void AddPoint(const Pools& pools, const Step& step, Side& a, S
     const Vec velocityA = a.body ? Add(a.linear, Cross(a.angular, offsetA)) : Zero();
     const Vec velocityB = b.body ? Add(b.linear, Cross(b.angular, offsetB)) : Zero();
     const Vec velocity = Sub(velocityA, velocityB);
-    const btScalar normalVelocity = Dot(normal, velocity);
 
     // The contact row (setupContactConstraint).
     const Vec torqueA = Cross(offsetA, normal);
@@ -278,10 +300,17 @@ SIMD_FORCE_INLINE void AddPoint(const Pools& pools, const Step& step, Side& a, S
     const Vec angularB = b.body ? Mul(b.inertia * Neg(torqueB), b.angularFactor) : Zero();
     Store(c.m_angularComponentA, angularA);
     Store(c.m_angularComponentB, angularB);
+    // The bodies' own velocities, which decide the bounce.
+    const Vec bodyVelocityA = a.body ? Add(a.bodyLinear, Cross(a.bodyAngular, offsetA)) : Zero();
+    const Vec bodyVelocityB = b.body ? Add(b.bodyLinear, Cross(b.bodyAngular, offsetB)) : Zero();
+    btScalar normalDots[4];
+    Dot4(normal, velocity, normal, Cross(angularA, offsetA), normal, Cross(Neg(angularB), offsetB), normal,
+         Sub(bodyVelocityA, bodyVelocityB), normalDots);
+    const btScalar normalVelocity = normalDots[0];
     btScalar denomA = 0.f;
     btScalar denomB = 0.f;
-    if (a.body) denomA = a.invMass + Dot(normal, Cross(angularA, offsetA));
-    if (b.body) denomB = b.invMass + Dot(normal, Cross(Neg(angularB), offsetB));
+    if (a.body) denomA = a.invMass + normalDots[1];
+    if (b.body) denomB = b.invMass + normalDots[2];
     const btScalar jacobian = step.relaxation / (denomA + denomB + step.cfm);
     c.m_jacDiagABInv = jacobian;
 
@@ -303,9 +332,7 @@ SIMD_FORCE_INLINE void AddPoint(const Pools& pools, const Step& step, Side& a, S
     Store(c.m_relpos2CrossNormal, crossB);
 
     const btScalar penetration = cp.getDistance() + step.linearSlop;
-    const Vec bodyVelocityA = a.body ? Add(a.bodyLinear, Cross(a.bodyAngular, offsetA)) : Zero();
-    const Vec bodyVelocityB = b.body ? Add(b.bodyLinear, Cross(b.bodyAngular, offsetB)) : Zero();
-    const btScalar approach = Dot(normal, Sub(bodyVelocityA, bodyVelocityB));
+    const btScalar approach = normalDots[3];
     c.m_friction = cp.m_combinedFriction;
     btScalar restitution =
         btFabs(approach) < step.restitutionThreshold ? btScalar(0.) : cp.m_combinedRestitution * -approach;
@@ -323,8 +350,10 @@ SIMD_FORCE_INLINE void AddPoint(const Pools& pools, const Step& step, Side& a, S
     c.m_appliedPushImpulse = 0.f;
 
     {
-        const btScalar velocityDotA = Dot(normalA, a.linear) + Dot(crossA, a.angular);
-        const btScalar velocityDotB = Dot(normalB, b.linear) + Dot(crossB, b.angular);
+        btScalar dots[4];
+        Dot4(normalA, a.linear, crossA, a.angular, normalB, b.linear, crossB, b.angular, dots);
+        const btScalar velocityDotA = dots[0] + dots[1];
+        const btScalar velocityDotB = dots[2] + dots[3];
         const btScalar relative = velocityDotA + velocityDotB;
         btScalar positionalError = 0.f;
         btScalar velocityError = restitution - relative;

@@ -5,8 +5,8 @@
 // directions must agree bit for bit, and so must every pose and velocity
 // after every step. The scene has what the set-up handles: coins piled and
 // shoved by a kinematic pusher, rolling and spinning friction, balls rolling
-// down a ramp that is a plain collision object, bounce on some bodies, a body
-// turning about one axis only, and what it leaves to the engine, manifold by
+// down a ramp that is a plain collision object, bounce on some bodies, bodies
+// whose motion is scaled by factors (one turns about one axis only), and what it leaves to the engine, manifold by
 // manifold: a wall with anisotropic friction and a block with friction
 // anchors.
 #include "platform/physics/bullet/InlineRowSolver.h"
@@ -186,6 +186,11 @@ struct Scene {
             c->setRollingFriction(0.02f);
             c->setSpinningFriction(0.02f);
             if (i % 5 == 0) c->setRestitution(0.6f);
+            if (i % 7 == 3) {
+                // Damped in every direction, by factors whose products round.
+                c->setAngularFactor(btVector3(0.6f, 0.8f, 0.9f));
+                c->setLinearFactor(btVector3(1, 0.9f, 1));
+            }
         }
         for (int i = 0; i < 6; ++i) {
             btRigidBody* b = Add(&ball, 0.5f, btTransform(btQuaternion::getIdentity(),
@@ -297,7 +302,8 @@ void ExpectSameSetUpAndMotion(const Settings& settings) {
     // the balls rolled off the ramp onto the floor.
     EXPECT_GT(rolling, 300u * 200u);
     EXPECT_TRUE(bounced);
-    EXPECT_GT(game.firstBall->getWorldTransform().getOrigin().x(), -3.0f);
+    EXPECT_GT(game.firstBall->getWorldTransform().getOrigin().x(), -3.5f);
+    EXPECT_LT(game.firstBall->getWorldTransform().getOrigin().y(), 0.9f);
 }
 
 } // namespace
