@@ -7,7 +7,10 @@
 // what it shares with its neighbours: about 1,100 instructions a point, a
 // fifth of a heavy coin step. Here a manifold's bodies are read once (their
 // velocities, inertia, factors) and every row of a point is built in one
-// pass, with three-float vectors in SSE2 lanes where the processor has them.
+// pass, with three-float vectors in SSE2 lanes where the processor has them:
+// about 600 instructions a point, the manifold's share included. (A lane
+// for each point of a manifold cost more: a manifold holds two or three
+// points on average, and the many values a batch keeps live spill.)
 //
 // Every product and sum is the engine's, in the engine's order, and the
 // rows, the manifold points' friction directions and the bodies' warm-start
