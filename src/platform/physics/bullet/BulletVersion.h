@@ -39,6 +39,13 @@
 //   (BodyFlags.h), getUserIndex3 (serial); activation states
 //   ISLAND_SLEEPING / ACTIVE_TAG forced by the world's own sleep rule.
 // - btAlignedAllocSetCustom (LargePageArena) for every engine allocation.
+// - btSequentialImpulseConstraintSolver (PresizedSolver, InlineSetupSolver,
+//   InlineRowSolver): the protected pools, convertContacts /
+//   solveSingleIteration / solveGroupCacheFriendlySplitImpulseIterations
+//   overridden, convertContact and getOrInitSolverBody called; the
+//   arithmetic, order and fields of convertContact and the row set-ups it
+//   calls, and of the scalar row solvers, reproduced bit for bit (the
+//   release built without BT_USE_SSE, as Debian's x86-64 build is).
 #include <LinearMath/btScalar.h>
 
 #if BT_BULLET_VERSION != 324

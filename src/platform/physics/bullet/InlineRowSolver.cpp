@@ -114,7 +114,7 @@ btScalar InlineRowSolver::solveSingleIteration(int iteration, btCollisionObject*
                                                btTypedConstraint** constraints, int numConstraints,
                                                const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
     if (!SolvesInline(numConstraints, info))
-        return PresizedSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds, constraints,
+        return InlineSetupSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds, constraints,
                                                     numConstraints, info, debugDrawer);
     btScalar residual2 = 0;
     if (iteration >= info.m_numIterations) return residual2;
@@ -162,7 +162,7 @@ void InlineRowSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionO
                                                                     const btContactSolverInfo& info,
                                                                     btIDebugDraw* debugDrawer) {
     if (!SolvesInline(numConstraints, info)) {
-        PresizedSolver::solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds,
+        InlineSetupSolver::solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds,
                                                                       constraints, numConstraints, info, debugDrawer);
         return;
     }

@@ -11,14 +11,15 @@
 // Every product and sum is the engine's, in the engine's order, so the
 // velocities, impulses and residuals come out bit for bit the same; only
 // steps with joints, a shuffled row order or contact and friction rows
-// interleaved go to the engine's own iterations.
-#include "platform/physics/bullet/PresizedSolver.h"
+// interleaved go to the engine's own iterations. The rows themselves are set
+// up by InlineSetupSolver, which this builds on.
+#include "platform/physics/bullet/InlineSetupSolver.h"
 
 #include <vector>
 
 namespace dr::physics {
 
-class InlineRowSolver : public PresizedSolver {
+class InlineRowSolver : public InlineSetupSolver {
   protected:
     btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
                                   btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
