@@ -1,6 +1,7 @@
 // The coin machine as it plays: the pusher shoves coins towards the open front
 // edge, and a coin that drops over it falls into the collector and is counted.
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/CylinderCollider.h"
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/CoinDozerP.h"
 #include "course/CourseFixture.h"
@@ -59,36 +60,37 @@ TEST_F(CoinMachineSceneTest, CoinOverTheFrontEdgeFallsIntoTheCollectorAndCounts)
     EXPECT_GT(onTable->GetPosition().y, -0.2f);
 }
 
-// A coin on its rim fits the narrow slot between the pusher's side and a side
-// wall. Behind the table's back edge the slot runs on under the pusher's whole
-// travel, over a floor of its own: a coin that slips in stays in the machine.
-TEST_F(CoinMachineSceneTest, ACoinOnItsRimInTheSlotBesideThePusherStaysInTheMachine) {
-    const Transform* table = scene.Find("CoinMachine/Table")->GetTransform();
-    const float pusherHalfX = scene.Find("CoinMachine/Pusher")->GetComponent<BoxCollider>()->size.x * 0.5f;
-    const float tableBack =
-        table->GetPosition().z + scene.Find("CoinMachine/Table")->GetComponent<BoxCollider>()->size.z * 0.5f;
-    struct Case {
-        const char* where;
-        float side; // -1 left, +1 right
-        float z;
+// No coin leaves the machine beside or behind the pusher: the room between
+// the pusher's sides and the side walls is narrower than a coin is thick
+// (a coin on its rim fitted the wider slot there and, behind the table's
+// back edge, fell out of the machine), and the table runs on under the
+// pusher's whole travel, so whatever gets under or behind it lands on it.
+TEST_F(CoinMachineSceneTest, NoRoomForACoinBesideThePusherAndATableUnderItsWholeTravel) {
+    const auto box = [&](const char* path) {
+        GameObject* o = scene.Find(path);
+        EXPECT_TRUE(o) << path;
+        const BoxCollider* b = o ? o->GetComponent<BoxCollider>() : nullptr;
+        EXPECT_TRUE(b) << path;
+        struct Span {
+            Vec3 lo, hi;
+        };
+        if (!b) return Span{};
+        const Vec3 c = o->GetTransform()->TransformPoint(b->center);
+        return Span{c - b->size * 0.5f, c + b->size * 0.5f};
     };
-    const Case cases[] = {
-        {"left, at the table's back edge", -1, tableBack + 0.4f},
-        {"right, under the pusher", 1, tableBack + 5},
-    };
-    std::vector<std::pair<const Case*, Transform*>> coins;
-    for (const Case& c : cases) {
-        // Faces towards the walls, halfway between the pusher's side and the wall.
-        const Vec3 at{c.side * (pusherHalfX + 0.125f), table->GetPosition().y + 0.5f + 0.55f, c.z};
-        Transform* t = Drop(at);
-        t->SetRotation(math::Euler(Vec3{0, 0, 90}));
-        coins.emplace_back(&c, t);
-    }
-    Seconds(4);
-    for (const auto& [c, t] : coins) {
-        SCOPED_TRACE(c->where);
-        EXPECT_GT(t->GetPosition().y, table->GetPosition().y) << "fell out of the machine";
-    }
+    const auto pusher = box("CoinMachine/Pusher");
+    const auto table = box("CoinMachine/Table");
+    const auto left = box("CoinMachine/SideWallLeft");
+    const auto right = box("CoinMachine/SideWallRight");
+    // The small coin, the thinnest kind.
+    const float thinnest =
+        Drop(Vec3{0, 50, 0})->GetGameObject()->GetComponent<CylinderCollider>()->height;
+    EXPECT_LT(pusher.lo.x - left.hi.x, thinnest);
+    EXPECT_LT(right.lo.x - pusher.hi.x, thinnest);
+    // The pusher's stroke, from its rest pose forward.
+    const float stroke = 9.5f;
+    EXPECT_LE(table.lo.z, pusher.lo.z - stroke);
+    EXPECT_GE(table.hi.z, pusher.hi.z) << "the table ends under the pusher";
 }
 
 } // namespace
