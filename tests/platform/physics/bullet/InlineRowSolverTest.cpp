@@ -7,6 +7,8 @@
 // engine's own loops.
 #include "platform/physics/bullet/InlineRowSolver.h"
 
+#include "EngineTestBodies.h"
+
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
@@ -23,20 +25,13 @@
 
 namespace {
 
-struct Scene {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+struct Scene : dr::test::EngineWorld {
     btBoxShape ground{btVector3(10, 0.5f, 10)};
     btCylinderShape coin{btVector3(0.6f, 0.1f, 0.6f)};
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::unique_ptr<btPoint2PointConstraint> joint;
 
-    Scene(std::unique_ptr<btSequentialImpulseConstraintSolver> s, bool withJoint) : solver(std::move(s)) {
-        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &configuration);
-        world->setGravity(btVector3(0, -9.81f, 0));
+    Scene(std::unique_ptr<btSequentialImpulseConstraintSolver> s, bool withJoint) : EngineWorld(std::move(s)) {
         // A slope steep enough that coins slide: friction rows at their bounds.
         const btQuaternion tilt(btVector3(0, 0, 1), 0.35f);
         Add(&ground, 0, btTransform(tilt, btVector3(0, -0.5f, 0)));
@@ -68,20 +63,11 @@ struct Scene {
     }
 
     btRigidBody* Add(btCollisionShape* shape, btScalar mass, const btTransform& pose) {
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-        info.m_startWorldTransform = pose;
-        bodies.push_back(std::make_unique<btRigidBody>(info));
-        bodies.back()->setActivationState(DISABLE_DEACTIVATION);
-        world->addRigidBody(bodies.back().get());
-        return bodies.back().get();
+        return dr::test::AddAwakeBody(*world, bodies, shape, mass, pose);
     }
 };
 
-bool SameBits(const btVector3& a, const btVector3& b) {
-    return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0;
-}
+using dr::test::SameBits;
 
 void ExpectSameMotion(bool withJoint) {
     Scene stock(std::make_unique<btSequentialImpulseConstraintSolver>(), withJoint);

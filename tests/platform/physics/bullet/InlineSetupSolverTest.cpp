@@ -11,6 +11,8 @@
 // anchors.
 #include "platform/physics/bullet/InlineRowSolver.h"
 
+#include "EngineTestBodies.h"
+
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
@@ -29,9 +31,7 @@
 
 namespace {
 
-bool SameBits(const btVector3& a, const btVector3& b) {
-    return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0;
-}
+using dr::test::SameBits;
 bool SameBits(btScalar a, btScalar b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 /// A solver that keeps a copy of what each set-up of contacts built.
@@ -127,12 +127,7 @@ struct Settings {
     btScalar linearSlop;
 };
 
-struct Scene {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+struct Scene : dr::test::EngineWorld {
     btBoxShape ground{btVector3(12, 0.5f, 12)};
     btBoxShape ramp{btVector3(3, 0.25f, 2)};
     btBoxShape wall{btVector3(0.25f, 1.5f, 4)};
@@ -147,9 +142,7 @@ struct Scene {
     btRigidBody* bouncer = nullptr;
     btDefaultMotionState pusherMotion;
 
-    Scene(std::unique_ptr<btSequentialImpulseConstraintSolver> s, const Settings& settings) : solver(std::move(s)) {
-        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &configuration);
-        world->setGravity(btVector3(0, -9.81f, 0));
+    Scene(std::unique_ptr<btSequentialImpulseConstraintSolver> s, const Settings& settings) : EngineWorld(std::move(s)) {
         btContactSolverInfo& info = world->getSolverInfo();
         info.m_solverMode = (info.m_solverMode | settings.addModes) & ~settings.removeModes;
         info.m_splitImpulse = settings.splitImpulse;
@@ -234,14 +227,7 @@ struct Scene {
     }
 
     btRigidBody* Add(btCollisionShape* shape, btScalar mass, const btTransform& pose) {
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-        info.m_startWorldTransform = pose;
-        bodies.push_back(std::make_unique<btRigidBody>(info));
-        bodies.back()->setActivationState(DISABLE_DEACTIVATION);
-        world->addRigidBody(bodies.back().get());
-        return bodies.back().get();
+        return dr::test::AddAwakeBody(*world, bodies, shape, mass, pose);
     }
 };
 
