@@ -1,12 +1,16 @@
 // The coin machine as it plays: the pusher shoves coins towards the open front
-// edge, and a coin that drops over it falls into the collector and is counted.
+// edge, a coin that drops over it falls into the collector and is counted, and
+// there is no other way out beside or behind the pusher.
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CylinderCollider.h"
+#include "platform/anim/TweenAnimation.h"
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/CoinDozerP.h"
 #include "course/CourseFixture.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Assets.h"
+
+#include <algorithm>
 
 namespace dr::test {
 namespace {
@@ -88,8 +92,9 @@ TEST_F(CoinMachineSceneTest, NoRoomForACoinBesideThePusherAndATableUnderItsWhole
     EXPECT_LT(pusher.lo.x - left.hi.x, thinnest);
     EXPECT_LT(right.lo.x - pusher.hi.x, thinnest);
     // The pusher's stroke, from its rest pose forward.
-    const float stroke = 9.5f;
-    EXPECT_LE(table.lo.z, pusher.lo.z - stroke);
+    const TweenAnimation* motion = scene.Find("CoinMachine/Pusher")->GetComponent<TweenAnimation>();
+    ASSERT_TRUE(motion && motion->isRelative);
+    EXPECT_LE(table.lo.z, pusher.lo.z + std::min(0.0f, motion->endValueV3.z));
     EXPECT_GE(table.hi.z, pusher.hi.z) << "the table ends under the pusher";
 }
 

@@ -4,7 +4,7 @@
 //
 // Left to itself, SQLite makes that copy (a checkpoint) inside the commit
 // that takes the log past 1,000 pages, syncing the log and the file to disk
-// on the way: that one commit took 5 to 7 ms here, once in about sixteen
+// on the way: that one commit took 5 to 10 ms here, once in about sixteen
 // saves of a full coin table, in the frame of the save. The store turns the
 // automatic copy off and calls Request after such a commit instead. The copy
 // here is passive: it takes no lock the game's connection waits for, and it
