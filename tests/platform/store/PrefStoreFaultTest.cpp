@@ -137,41 +137,56 @@ class PrefStoreFaultTest : public ::testing::Test {
 
 TEST_F(PrefStoreFaultTest, AFailedWriteOrSyncLosesNothingStoredBefore) {
     // Fail the Nth write or sync after two values are stored, for each N the
-    // next payout (one transaction of two values) reaches.
+    // next payout (one transaction of two values) reaches: written in one
+    // call, or spread over frames as a long table's payout is (the old text's
+    // room freed, the text written, its pages written out, the commit).
     int injected = 0;
-    for (bool sync : {false, true}) {
-        for (int n = 0; n < 6; ++n) {
-            SCOPED_TRACE((sync ? "sync " : "write ") + std::to_string(n));
-            TempDir dir;
-            errors.clear();
-            g_faults = {};
-            {
-                PrefStore store;
-                ASSERT_TRUE(store.Open(dir.path));
-                store.SetInt("TotalCoins", 10);
-                store.SetString("DozerData", "[]");
-                (sync ? g_faults.syncsLeft : g_faults.writesLeft) = n;
-                const bool committed = store.Transaction([&] {
-                    store.SetInt("TotalCoins", 25);
-                    store.SetString("DozerData", "[1]");
-                });
-                // In memory the payout stands either way.
-                EXPECT_EQ(store.GetInt("TotalCoins"), 25);
-                if (!committed) {
-                    EXPECT_FALSE(store.Persistent());
-                    EXPECT_EQ(errors.size(), 1u);
+    const std::string table(20000, 't');
+    for (const bool spread : {false, true}) {
+        for (bool sync : {false, true}) {
+            for (int n = 0; n < (spread ? 12 : 6); ++n) {
+                SCOPED_TRACE((spread ? "spread, " : "") + std::string(sync ? "sync " : "write ") + std::to_string(n));
+                TempDir dir;
+                errors.clear();
+                g_faults = {};
+                {
+                    PrefStore store;
+                    ASSERT_TRUE(store.Open(dir.path));
+                    store.SetInt("TotalCoins", 10);
+                    store.SetString("DozerData", "[]");
+                    (sync ? g_faults.syncsLeft : g_faults.writesLeft) = n;
+                    const auto writes = [&] {
+                        store.SetInt("TotalCoins", 25);
+                        store.SetString("DozerData", spread ? table : "[1]");
+                    };
+                    bool committed = false;
+                    if (spread) {
+                        // Each frame's step runs whatever the one before it returned, as the machine's do.
+                        const bool room = store.FreeRoomPending("DozerData");
+                        const bool staged = store.TransactionPending(writes);
+                        const bool flushed = store.FlushPending();
+                        committed = store.CommitPending() && room && staged && flushed;
+                    } else {
+                        committed = store.Transaction(writes);
+                    }
+                    // In memory the payout stands either way.
+                    EXPECT_EQ(store.GetInt("TotalCoins"), 25);
+                    if (!committed) {
+                        EXPECT_FALSE(store.Persistent());
+                        EXPECT_EQ(errors.size(), 1u);
+                    }
                 }
+                injected += g_faults.failures;
+                g_faults = {};
+                std::string check;
+                auto rows = FileRows(dir.File("prefs.sqlite"), check);
+                EXPECT_EQ(check, "ok");
+                // All of the payout or none of it.
+                using Rows = std::vector<std::pair<std::string, std::string>>;
+                const Rows before{{"DozerData", "[]"}, {"TotalCoins", "10"}};
+                const Rows after{{"DozerData", spread ? table : "[1]"}, {"TotalCoins", "25"}};
+                EXPECT_TRUE(rows == before || rows == after) << rows.size();
             }
-            injected += g_faults.failures;
-            g_faults = {};
-            std::string check;
-            auto rows = FileRows(dir.File("prefs.sqlite"), check);
-            EXPECT_EQ(check, "ok");
-            // All of the payout or none of it.
-            using Rows = std::vector<std::pair<std::string, std::string>>;
-            const Rows before{{"DozerData", "[]"}, {"TotalCoins", "10"}};
-            const Rows after{{"DozerData", "[1]"}, {"TotalCoins", "25"}};
-            EXPECT_TRUE(rows == before || rows == after) << rows.size();
         }
     }
     EXPECT_GT(injected, 0);
