@@ -64,6 +64,14 @@ void BindTextInPlace(sqlite3_stmt* stmt, int index, const std::string& text) {
     sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
+/// Binds either kind of value in place (see BindTextInPlace).
+void BindValueInPlace(sqlite3_stmt* stmt, int index, const Value& value) {
+    if (const int* i = std::get_if<int>(&value))
+        sqlite3_bind_int(stmt, index, *i);
+    else
+        BindTextInPlace(stmt, index, std::get<std::string>(value));
+}
+
 /// Resets a statement when a step sequence ends, however it ends.
 /// Holds the statement slot, not the statement: a failure inside the scope
 /// closes the store, finalizes the statement and empties the slot.
@@ -188,12 +196,7 @@ struct PrefStore::Impl {
         sqlite3_stmt*& stmt = it == memory.end() ? del : put;
         StatementReset reset{stmt};
         BindText(stmt, 1, key);
-        if (it != memory.end()) {
-            if (const int* i = std::get_if<int>(&it->second))
-                sqlite3_bind_int(stmt, 2, *i);
-            else
-                BindTextInPlace(stmt, 2, std::get<std::string>(it->second));
-        }
+        if (it != memory.end()) BindValueInPlace(stmt, 2, it->second);
         if (sqlite3_step(stmt) != SQLITE_DONE) Fail("cannot store \"" + key + "\"");
     }
 
@@ -357,10 +360,7 @@ struct PrefStore::Impl {
         for (const auto& [key, value] : values) {
             StatementReset reset{put};
             BindText(put, 1, key);
-            if (const int* i = std::get_if<int>(&value))
-                sqlite3_bind_int(put, 2, *i);
-            else
-                BindText(put, 2, std::get<std::string>(value));
+            BindValueInPlace(put, 2, value);
             if (sqlite3_step(put) != SQLITE_DONE) {
                 Fail("cannot write the file again");
                 return;
@@ -480,10 +480,7 @@ struct PrefStore::Impl {
         // Bound from the memory copy, which stays as it is until the reset.
         StatementReset reset{put};
         BindText(put, 1, key);
-        if (const int* i = std::get_if<int>(&held))
-            sqlite3_bind_int(put, 2, *i);
-        else
-            BindTextInPlace(put, 2, std::get<std::string>(held));
+        BindValueInPlace(put, 2, held);
         if (sqlite3_step(put) != SQLITE_DONE) Fail("cannot store \"" + key + "\"");
         if (transactionDepth == 0 && db) DataDirectory::Sync();
     }

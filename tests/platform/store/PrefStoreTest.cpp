@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 
+#include "StoredFile.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::StoredText;
 using test::TempDir;
 
 /// Records the engine's error lines and keeps them off the console.
@@ -297,28 +299,6 @@ TEST(PrefStore, APendingTransactionIsCommittedWholeBeforeAnythingElse) {
     EXPECT_EQ(store.GetString("DozerData"), std::string(300000, 't'));
 }
 
-/// The text the file holds for `key` ("(absent)", or "(not text)").
-std::string StoredText(const std::string& dir, const std::string& key) {
-    std::string value = "(absent)";
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((dir + "/prefs.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW) {
-                if (sqlite3_column_type(st, 0) != SQLITE_TEXT)
-                    value = "(not text)";
-                else
-                    value.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                 static_cast<size_t>(sqlite3_column_bytes(st, 0)));
-            }
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close_v2(db);
-    return value;
-}
-
 // FreeRoomPending clears a key in an open transaction, ahead of its write by
 // the next TransactionPending; whatever else comes first rolls the clear back,
 // so the file never keeps the key without its value.
@@ -363,12 +343,12 @@ TEST(PrefStore, RoomFreedAheadOfAWriteIsRolledBackByAnythingElse) {
         store.SetString("DozerData", oldTable);
         store.DeleteKey("other");
         EXPECT_TRUE(store.FreeRoomPending("DozerData"));
-        EXPECT_EQ(StoredText(dir.path, "DozerData"), oldTable) << "nothing is committed";
+        EXPECT_EQ(StoredText(dir.File("prefs.sqlite"), "DozerData"), oldTable) << "nothing is committed";
         c.next(store);
-        EXPECT_EQ(StoredText(dir.path, "DozerData"), *c.table);
+        EXPECT_EQ(StoredText(dir.File("prefs.sqlite"), "DozerData"), *c.table);
         EXPECT_EQ(StoredInt(dir.path, "other"), c.other);
         store.Close();
-        EXPECT_EQ(StoredText(dir.path, "DozerData"), *c.table);
+        EXPECT_EQ(StoredText(dir.File("prefs.sqlite"), "DozerData"), *c.table);
     }
     // Killed with the room freed, or with the write pending: the old text stays.
     for (const bool written : {false, true}) {
@@ -385,7 +365,7 @@ TEST(PrefStore, RoomFreedAheadOfAWriteIsRolledBackByAnythingElse) {
             if (written) store.TransactionPending([&] { store.SetString("DozerData", newTable); });
             _exit(0);
         });
-        EXPECT_EQ(StoredText(dir.path, "DozerData"), oldTable);
+        EXPECT_EQ(StoredText(dir.File("prefs.sqlite"), "DozerData"), oldTable);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/PrefStore.h"
 
+#include "StoredFile.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,30 +21,9 @@ namespace dr {
 namespace {
 
 namespace fs = std::filesystem;
+using test::SizeOf;
+using test::StoredText;
 using test::TempDir;
-
-std::uintmax_t SizeOf(const std::string& path) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    return ec ? 0 : size;
-}
-
-std::string StoredText(const std::string& file, const std::string& key) {
-    std::string value = "(absent)";
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW)
-                value.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                             static_cast<size_t>(sqlite3_column_bytes(st, 0)));
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close_v2(db);
-    return value;
-}
 
 /// A store file in WAL mode whose own connection never copies its log.
 struct WalFile {
