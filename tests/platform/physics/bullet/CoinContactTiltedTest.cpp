@@ -3,7 +3,9 @@
 // general convex test, unless a separating axis proves them apart. Checked
 // against the engine's own convex algorithm on the same poses: every pair the
 // engine finds in touch keeps its contact at the same distance, and pairs
-// apart get none.
+// apart get none. The contacts the generator measures itself are also held to
+// the true distance of the two coins, which the engine's general solver only
+// approaches.
 #include "platform/physics/bullet/CoinContactAlgorithm.h"
 
 #include <BulletCollision/BroadphaseCollision/btDispatcher.h>
