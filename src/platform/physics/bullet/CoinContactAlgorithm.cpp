@@ -173,9 +173,7 @@ Outcome SideBySide(const Cylinder& a, const Cylinder& b, const btVector3& n, Con
 /// cross of the axes. Any axis that separates proves them apart; the test
 /// never claims a touching pair apart.
 bool ApartTilted(const Cylinder& p, const Cylinder& q, const btVector3& d, btScalar reach) {
-    auto apartAlong = [&](const btVector3& n) {
-        return btFabs(d.dot(n)) - Extent(p, n) - Extent(q, n) > reach;
-    };
+    auto apartAlong = [&](const btVector3& n) { return btFabs(d.dot(n)) - Extent(p, n) - Extent(q, n) > reach; };
     auto apartAlongRaw = [&](btVector3 n) {
         const btScalar len2 = n.length2();
         if (len2 < btScalar(1e-10)) return false;
@@ -338,8 +336,8 @@ Outcome CoinOnBox(const btCollisionObjectWrapper* boxWrap, const btCollisionObje
         if (btFabs(lowest[j0]) > half[j0] - inset || btFabs(lowest[j1]) > half[j1] - inset)
             return Outcome::General; // at the face's rounded edge or over it
         const btVector3 core = half - btVector3(boxMargin, boxMargin, boxMargin);
-        const btScalar boxAlongAxis = core.x() * btFabs(c.axis.x()) + core.y() * btFabs(c.axis.y()) +
-                                      core.z() * btFabs(c.axis.z()) + boxMargin;
+        const btScalar boxAlongAxis =
+            core.x() * btFabs(c.axis.x()) + core.y() * btFabs(c.axis.y()) + core.z() * btFabs(c.axis.z()) + boxMargin;
         const btScalar sepCoinAxis = btFabs(c.center.dot(c.axis)) - c.half - boxAlongAxis;
         btScalar sepOther = sepCoinAxis;
         for (int k = 0; k < 3; ++k) {

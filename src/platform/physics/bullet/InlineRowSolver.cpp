@@ -114,8 +114,8 @@ btScalar InlineRowSolver::solveSingleIteration(int iteration, btCollisionObject*
                                                btTypedConstraint** constraints, int numConstraints,
                                                const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
     if (!SolvesInline(numConstraints, info))
-        return InlineSetupSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds, constraints,
-                                                    numConstraints, info, debugDrawer);
+        return InlineSetupSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds,
+                                                       constraints, numConstraints, info, debugDrawer);
     btScalar residual2 = 0;
     if (iteration >= info.m_numIterations) return residual2;
     auto keep = [&](btScalar residual) { residual2 = btMax(residual2, residual * residual); };
@@ -162,8 +162,8 @@ void InlineRowSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionO
                                                                     const btContactSolverInfo& info,
                                                                     btIDebugDraw* debugDrawer) {
     if (!SolvesInline(numConstraints, info)) {
-        InlineSetupSolver::solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds,
-                                                                      constraints, numConstraints, info, debugDrawer);
+        InlineSetupSolver::solveGroupCacheFriendlySplitImpulseIterations(
+            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
         return;
     }
     if (!info.m_splitImpulse) return;

@@ -340,7 +340,8 @@ SIMD_FORCE_INLINE void AddPoint(const Pools& pools, const Step& step, Side& a, S
 
     if (step.warmStart) {
         c.m_appliedImpulse = cp.m_appliedImpulse * step.warmStartFactor;
-        if (a.body) ApplyImpulse(a.solver, Mul(normalA, Load(a.solver.internalGetInvMass())), angularA, c.m_appliedImpulse);
+        if (a.body)
+            ApplyImpulse(a.solver, Mul(normalA, Load(a.solver.internalGetInvMass())), angularA, c.m_appliedImpulse);
         if (b.body)
             ApplyImpulse(b.solver, Mul(Neg(normalB), Load(b.solver.internalGetInvMass())), Neg(angularB),
                          -c.m_appliedImpulse);
