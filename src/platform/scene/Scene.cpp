@@ -67,6 +67,7 @@ void Scene::Destroy(Component* component, float delay) {
         m_delayed.push_back({component->GetHandle(), false, Time::time + delay});
         return;
     }
+    o->GetTransform()->NoteHierarchyChange();
     if (o->IsActiveInHierarchy())
         o->DeactivateComponent(component);
     else if (component->m_sequenceCount > 0)
