@@ -345,12 +345,14 @@ bool GameApp::Loop::Step() {
     double now = static_cast<double>(frame + 1) * dt;
     if (!headless) now = Time::unscaledTime + dt;
     const auto frameStart = std::chrono::steady_clock::now();
+    PhysicsSystem::Get().TakeStepMilliseconds(); // what stepped before this frame is not its share
     if (replaying) replay.Pump(now, Input::Pointer(), controls, Screen::width, Screen::height);
     if (autoplayer) autoplayer->Pump(now, scene, Input::Pointer(), controls, Screen::width, Screen::height);
     scene.RunFrame(static_cast<float>(dt));
     ++frame;
     const double frameMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
+    const double physicsMs = PhysicsSystem::Get().TakeStepMilliseconds();
     if (autoplayer) {
         autoplayer->Observe(now, scene);
         for (const std::string& moment : autoplayer->TakeMoments()) {
@@ -364,7 +366,8 @@ bool GameApp::Loop::Step() {
     }
 
     std::string state = GameProbe::StateName();
-    frameTimes.Record(frame, Time::unscaledTime, frameMs, state, PhysicsSystem::Get().World().AwakeBodyCount());
+    frameTimes.Record(frame, Time::unscaledTime, frameMs, physicsMs, state,
+                      PhysicsSystem::Get().World().AwakeBodyCount());
     if (state != lastState && !state.empty()) {
         traceLine({{"kind", "state"}, {"value", state}});
         lastState = state;
@@ -418,6 +421,8 @@ int GameApp::Loop::Finish() {
         GameProbe::AddToDump(dump);
         dump["frameMs"] = frameTimes.Summary();
         dump["frameMsByState"] = frameTimes.SummaryByState();
+        dump["frameMsPhysics"] = frameTimes.PhysicsSummary();
+        dump["frameMsPhysicsByState"] = frameTimes.PhysicsSummaryByState();
         std::ofstream out(opt.dumpFile, std::ios::binary | std::ios::trunc);
         out << dump.dump(2) << "\n";
         out.flush();

@@ -1,5 +1,5 @@
-// Per-frame CPU times: the summaries of the dump and the per-frame log, and
-// the runner writing both.
+// Per-frame wall times (the whole frame and its physics step): the summaries
+// of the dump and the per-frame log, and the runner writing both.
 #include "app/FrameTimes.h"
 #include "app/RunnerHarness.h"
 
@@ -41,9 +41,9 @@ TEST(FrameTimesTest, SummariesSplitByStateAndTheLogHasOneLinePerFrame) {
     FrameTimes times;
     std::string error;
     ASSERT_TRUE(times.OpenLog(log, error)) << error;
-    times.Record(1, 0.016667, 4.0, "START", 700);
-    times.Record(2, 0.033333, 1.0, "PLAYING", 12);
-    times.Record(3, 0.05, 3.0, "PLAYING", 10);
+    times.Record(1, 0.016667, 4.0, 3.5, "START", 700);
+    times.Record(2, 0.033333, 1.0, 0.25, "PLAYING", 12);
+    times.Record(3, 0.05, 3.0, 0.5, "PLAYING", 10);
     EXPECT_EQ(times.Summary()["count"], 3);
     EXPECT_EQ(times.Summary()["max"], 4.0);
     const nlohmann::ordered_json by = times.SummaryByState();
@@ -51,6 +51,13 @@ TEST(FrameTimesTest, SummariesSplitByStateAndTheLogHasOneLinePerFrame) {
     EXPECT_EQ(by["PLAYING"]["count"], 2);
     EXPECT_EQ(by["PLAYING"]["max"], 3.0);
     EXPECT_EQ(by["PLAYING"]["p50"], 1.0);
+    // The physics share is summed up on its own, frame by frame and by state.
+    EXPECT_EQ(times.PhysicsSummary()["count"], 3);
+    EXPECT_EQ(times.PhysicsSummary()["max"], 3.5);
+    const nlohmann::ordered_json physics = times.PhysicsSummaryByState();
+    EXPECT_EQ(physics["PLAYING"]["max"], 0.5);
+    EXPECT_EQ(physics["PLAYING"]["p50"], 0.25);
+    EXPECT_EQ(physics["START"]["count"], 1);
 
     FrameTimes bad;
     EXPECT_FALSE(bad.OpenLog(h.WorkDir() + "/no/such/folder/frames.jsonl", error));
@@ -69,6 +76,11 @@ TEST(FrameTimesTest, TheRunnerDumpsFrameTimesAndWritesOneLinePerFrame) {
     for (const char* key : {"p50", "p90", "p99", "max"}) EXPECT_GE(r.dump["frameMs"][key].get<double>(), 0.0) << key;
     EXPECT_LE(r.dump["frameMs"]["p50"].get<double>(), r.dump["frameMs"]["p99"].get<double>());
     EXPECT_LE(r.dump["frameMs"]["p99"].get<double>(), r.dump["frameMs"]["max"].get<double>());
+    ASSERT_TRUE(r.dump.contains("frameMsPhysics"));
+    EXPECT_EQ(r.dump["frameMsPhysics"]["count"], frames);
+    EXPECT_GT(r.dump["frameMsPhysics"]["max"].get<double>(), 0.0) << "the fixed steps ran";
+    EXPECT_LE(r.dump["frameMsPhysics"]["max"].get<double>(), r.dump["frameMs"]["max"].get<double>());
+    EXPECT_EQ(r.dump["frameMsPhysicsByState"]["PLAYING"]["count"], r.dump["frameMsByState"]["PLAYING"]["count"]);
     int byState = 0;
     for (const char* state : {"START", "TRANSITION", "PLAYING"}) {
         ASSERT_TRUE(r.dump["frameMsByState"].contains(state)) << state;
@@ -86,6 +98,8 @@ TEST(FrameTimesTest, TheRunnerDumpsFrameTimesAndWritesOneLinePerFrame) {
         EXPECT_EQ(j["frame"], n);
         EXPECT_NEAR(j["t"].get<double>(), n / 60.0, 1e-5);
         EXPECT_GE(j["ms"].get<double>(), 0.0);
+        EXPECT_GE(j["msPhysics"].get<double>(), 0.0);
+        EXPECT_LE(j["msPhysics"].get<double>(), j["ms"].get<double>()) << "the physics step is part of the frame";
         EXPECT_GE(j["awake"].get<int>(), 0);
         lastState = j["state"];
     }

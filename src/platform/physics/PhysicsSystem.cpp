@@ -6,6 +6,8 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
 
+#include <chrono>
+
 namespace dr {
 
 PhysicsSystem& PhysicsSystem::Get() {
@@ -19,6 +21,7 @@ void PhysicsSystem::ResetWorld() {
     for (Entry& e : m_entries) e.collider->m_body = {};
     m_entries.clear();
     m_world->Reset();
+    m_stepMs = 0;
 }
 
 void PhysicsSystem::InstallInto(Scene& scene) {
@@ -215,10 +218,18 @@ void PhysicsSystem::DeliverTriggers() {
 }
 
 void PhysicsSystem::FixedStep(float dt) {
+    const auto start = std::chrono::steady_clock::now();
     PushPoses();
     m_world->Step(dt);
     PullPoses();
+    m_stepMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     DeliverTriggers();
+}
+
+double PhysicsSystem::TakeStepMilliseconds() {
+    const double ms = m_stepMs;
+    m_stepMs = 0;
+    return ms;
 }
 
 } // namespace dr

@@ -164,7 +164,11 @@ TEST_F(SceneTest, HierarchyRevisionGrowsUpTheChainOnlyForWhatAChangeTouches) {
         {"a component added to a1", [](Tree& t) { t.a1->AddComponent<Recorder>(); }, true, true, false},
         {"b's component destroyed", [](Tree& t) { Destroy(t.b->GetComponent<Recorder>()); }, true, false, true,
          [](Tree& t) { t.b->AddComponent<Recorder>(); }},
-        {"a1 moved", [](Tree& t) { t.a1->GetTransform()->SetPosition({1, 2, 3}); }, false, false, false},
+        {"a1 moved",
+         [](Tree& t) {
+             t.a1->GetTransform()->SetPosition({1, 2, 3});
+         },
+         false, false, false},
         {"an unrelated object parented elsewhere",
          [](Tree& t) { t.loose->GetTransform()->SetParent(t.other->GetTransform()); }, false, false, false},
     };
