@@ -44,20 +44,24 @@ TEST(FrameTimesTest, SummariesSplitByStateAndTheLogHasOneLinePerFrame) {
     times.Record(1, 0.016667, 4.0, 3.5, "START", 700);
     times.Record(2, 0.033333, 1.0, 0.25, "PLAYING", 12);
     times.Record(3, 0.05, 3.0, 0.5, "PLAYING", 10);
-    EXPECT_EQ(times.Summary()["count"], 3);
-    EXPECT_EQ(times.Summary()["max"], 4.0);
-    const nlohmann::ordered_json by = times.SummaryByState();
-    EXPECT_EQ(by["START"]["count"], 1);
-    EXPECT_EQ(by["PLAYING"]["count"], 2);
-    EXPECT_EQ(by["PLAYING"]["max"], 3.0);
-    EXPECT_EQ(by["PLAYING"]["p50"], 1.0);
-    // The physics share is summed up on its own, frame by frame and by state.
-    EXPECT_EQ(times.PhysicsSummary()["count"], 3);
-    EXPECT_EQ(times.PhysicsSummary()["max"], 3.5);
-    const nlohmann::ordered_json physics = times.PhysicsSummaryByState();
-    EXPECT_EQ(physics["PLAYING"]["max"], 0.5);
-    EXPECT_EQ(physics["PLAYING"]["p50"], 0.25);
-    EXPECT_EQ(physics["START"]["count"], 1);
+    // The frames' times and their physics share, each over all frames and by state.
+    struct Summaries {
+        const char* what;
+        nlohmann::ordered_json all, byState;
+        double max, playingMax, playingP50;
+    };
+    const Summaries summaries[] = {
+        {"frame", times.Summary(), times.SummaryByState(), 4.0, 3.0, 1.0},
+        {"physics", times.PhysicsSummary(), times.PhysicsSummaryByState(), 3.5, 0.5, 0.25},
+    };
+    for (const Summaries& s : summaries) {
+        EXPECT_EQ(s.all["count"], 3) << s.what;
+        EXPECT_EQ(s.all["max"], s.max) << s.what;
+        EXPECT_EQ(s.byState["START"]["count"], 1) << s.what;
+        EXPECT_EQ(s.byState["PLAYING"]["count"], 2) << s.what;
+        EXPECT_EQ(s.byState["PLAYING"]["max"], s.playingMax) << s.what;
+        EXPECT_EQ(s.byState["PLAYING"]["p50"], s.playingP50) << s.what;
+    }
 
     FrameTimes bad;
     EXPECT_FALSE(bad.OpenLog(h.WorkDir() + "/no/such/folder/frames.jsonl", error));
