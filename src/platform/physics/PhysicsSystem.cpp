@@ -7,6 +7,7 @@
 #include "platform/scene/Transform.h"
 
 #include <chrono>
+#include <typeinfo>
 
 namespace dr {
 
@@ -45,7 +46,9 @@ Collider* PhysicsSystem::ColliderOf(uint64_t user) {
 const Rigidbody* PhysicsSystem::ActiveRigidbody(const GameObject* object, const Rigidbody* leaving) {
     if (!object) return nullptr;
     for (auto& comp : object->Components()) {
-        auto* rb = dynamic_cast<const Rigidbody*>(comp.get());
+        // Rigidbody is final: its exact type is all there is to compare.
+        const Component* c = comp.get();
+        const auto* rb = typeid(*c) == typeid(Rigidbody) ? static_cast<const Rigidbody*>(c) : nullptr;
         if (rb && rb != leaving && rb->IsActiveAndEnabled()) return rb;
     }
     return nullptr;
@@ -76,7 +79,7 @@ void PhysicsSystem::Add(Collider* c) {
                 first = true;
                 break;
             }
-            if (auto* other = dynamic_cast<Collider*>(comp.get()); other && other->m_body) break;
+            if (Collider* other = comp->AsCollider(); other && other->m_body) break;
         }
         if (first) {
             d.hasRigidbody = true;
@@ -87,7 +90,7 @@ void PhysicsSystem::Add(Collider* c) {
             d.angularDamping = rb->angularDrag;
             // A collider after this one may have carried the body so far.
             for (auto& comp : object->Components())
-                if (auto* other = dynamic_cast<Collider*>(comp.get());
+                if (Collider* other = comp->AsCollider();
                     other && other != c && other->m_body && m_world->HasRigidbody(other->m_body))
                     demoted.push_back(other);
         }
@@ -135,7 +138,7 @@ void PhysicsSystem::Rebind(GameObject* object, const Rigidbody* leaving) {
     const Rigidbody* rb = ActiveRigidbody(object, leaving);
     bool carried = false;
     for (auto& comp : object->Components()) {
-        auto* c = dynamic_cast<Collider*>(comp.get());
+        Collider* c = comp->AsCollider();
         if (!c || !c->m_body) continue;
         ApplyRigidbody(c, carried ? nullptr : rb);
         carried = true;
