@@ -97,12 +97,6 @@ ALLOW_UP = {
         "the screens ask the match controller for each change of the match state",
     ("src/presentation/UiManager.cpp", "match/LevelManager.h"):
         "the win screen advances the stored level counter and names the level",
-    ("src/presentation/UiManager.cpp", "coinmachine/ScoreManager.h"):
-        "the header shows the wallet, the restart sequence has the wallet pay",
-    ("src/course/Door.cpp", "runner/PlayerMain.h"):
-        "a door takes the runner's stack",
-    ("src/course/Slot.cpp", "runner/PlayerMain.h"):
-        "the slot machine takes the runner's stack",
 }
 
 # Third-party headers of the platform's libraries -> where they may appear.

@@ -1,6 +1,5 @@
 #include "presentation/UiManager.h"
 
-#include "coinmachine/ScoreManager.h"
 #include "match/GameManager.h"
 #include "match/LevelManager.h"
 #include "platform/anim/Animator.h"
@@ -79,6 +78,8 @@ int CurrentLevelIndexNow() {
     return Prefs::GetInt("CurrentLevelIndex", 1);
 }
 
+int Ask(int (*figure)()) { return figure ? figure() : 0; }
+
 void WriteAll(const std::vector<Ref<ScreenText>>& labels, int amount) {
     const std::string text = std::to_string(amount);
     for (const auto& l : labels)
@@ -103,7 +104,7 @@ void UiManager::Start() {
     SetStartMode(currentStartButton);
     OnGameStartHapticIcons();
     OnGameStartSoundIcons();
-    UpdateCointxtHeader(ScoreManager::TotalCoins());
+    UpdateCointxtHeader(Ask(Wallet.total));
 }
 
 void UiManager::SetStartMode(StartButton mode) {
@@ -146,9 +147,8 @@ void UiManager::GameOverScreenOn() { SequenceScheduler::Get().Start(GameOverScre
 void UiManager::GameWinScreenOn() { SequenceScheduler::Get().Start(GameWinScreenOnBody(this), nullptr); }
 
 void UiManager::ReportFinished(bool completed) {
-    int score = 0;
-    if (ScoreManager* s = ScoreManager::Instance.Get()) score = s->DisplayCoinScreens;
-    AnalyticsReporter::Get().GameFinished(completed, score, std::to_string(CurrentLevelIndexNow()) + "level");
+    AnalyticsReporter::Get().GameFinished(completed, Ask(Wallet.collected),
+                                          std::to_string(CurrentLevelIndexNow()) + "level");
 }
 
 Sequence UiManager::GameOverScreenOnBody(Ref<UiManager> self) {
@@ -286,14 +286,14 @@ void UiManager::OnPressedRestart() {
 
 Sequence UiManager::CoinAnim() {
     // The coin side decides and stores the payout; this sequence shows it.
-    const int header = ScoreManager::HeaderBeforePayout();
-    const int paidTotal = ScoreManager::PayRestart();
+    const int header = Ask(Wallet.headerBeforePayout);
+    const int paidTotal = Ask(Wallet.payRestart);
     Log::Info("CoinAnim");
     UpdateCointxtHeader(header);
     if (Animator* a = coinAnimtor.Get()) a->SetTrigger("Enable");
     co_await Wait(textUpdateAnimationDelay);
     // The total shows once stored (a long table's payout is long done by now).
-    ScoreManager::FinishPayout();
+    if (Wallet.finishPayout) Wallet.finishPayout();
     UpdateCointxtHeader(paidTotal);
     co_await Wait(RestartSceneDelay);
     if (Scene* scene = GetGameObject()->GetScene()) scene->RequestReload();

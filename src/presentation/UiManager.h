@@ -22,6 +22,23 @@ class UiManager : public Component {
   public:
     static inline Ref<UiManager> Instance;
 
+    /// The wallet as the screens show it and ask it to pay on restart. The
+    /// coin side fills it in at start-up (coinmachine/ScoreManager.cpp) and
+    /// decides; the screens only show. An empty entry reads 0 and does nothing.
+    struct WalletLink {
+        /// The stored total.
+        int (*total)();
+        /// Coins collected in this match.
+        int (*collected)();
+        /// The header's figure before the restart payout.
+        int (*headerBeforePayout)();
+        /// The restart payout; returns the total the header then shows.
+        int (*payRestart)();
+        /// Stores what is left of a payout still being written.
+        void (*finishPayout)();
+    };
+    static inline WalletLink Wallet; // all empty until the coin side fills it in
+
     UIScreenClass StartScreen;
     UIScreenClass GameWinScreen;
     UIScreenClass GamePlayScreen;
