@@ -81,8 +81,6 @@ ALLOW_UP = {
         "the launcher's tuning and the chain of players are the match controller's fields",
     ("src/launcher/HammerController.cpp", "match/LevelDetails.h"):
         "the bonus shot aims at the level's machine anchor and walls",
-    ("src/launcher/HammerController.cpp", "course/SpinnerBlock.h"):
-        "a volley that arrives completes the spinner block it crossed",
     ("src/coinmachine/CoinDozerP.cpp", "launcher/FireBall.h"):
         "a restored coin is a launcher coin template stripped of its projectile part",
     ("src/coinmachine/CoinDozerP.cpp", "launcher/HammerController.h"):

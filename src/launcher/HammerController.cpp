@@ -1,7 +1,6 @@
 #include "launcher/HammerController.h"
 
 #include "coinmachine/CoinDozerP.h"
-#include "course/SpinnerBlock.h"
 #include "launcher/FireBall.h"
 #include "launcher/Player.h"
 #include "match/BodyCaps.h"
@@ -477,10 +476,7 @@ void HammerController::EndVolley(int lastIndex) {
     isMoving = false;
     GameManager* gm = GameManager::Instance.Get();
     if (!gm || gm->currentGameState != GameStat::PLAYING) return;
-    if (SpinnerBlock* block = currentSpinnerBlock.Get()) {
-        block->isCompleted = true;
-        block->GetGameObject()->SetActive(false);
-    }
+    if (VolleyArrived) VolleyArrived(*this);
     balls.clear();
     for (auto& b : StackedBalls) balls.push_back(b);
     StackedBalls.clear();
