@@ -81,10 +81,6 @@ ALLOW_UP = {
         "the launcher's tuning and the chain of players are the match controller's fields",
     ("src/launcher/HammerController.cpp", "match/LevelDetails.h"):
         "the bonus shot aims at the level's machine anchor and walls",
-    ("src/coinmachine/CoinDozerP.cpp", "launcher/FireBall.h"):
-        "a restored coin is a launcher coin template stripped of its projectile part",
-    ("src/coinmachine/CoinDozerP.cpp", "launcher/HammerController.h"):
-        "the launcher holds the coin templates the table's coins are made from",
     ("src/presentation/BilboardScript.cpp", "match/GameManager.h"):
         "a billboard faces the match controller's camera",
     ("src/presentation/CameraAnimator.cpp", "match/GameManager.h"):
