@@ -81,16 +81,6 @@ ALLOW_UP = {
         "the launcher's tuning and the chain of players are the match controller's fields",
     ("src/launcher/HammerController.cpp", "match/LevelDetails.h"):
         "the bonus shot aims at the level's machine anchor and walls",
-    ("src/presentation/BilboardScript.cpp", "match/GameManager.h"):
-        "a billboard faces the match controller's camera",
-    ("src/presentation/CameraAnimator.cpp", "match/GameManager.h"):
-        "the camera director follows the match state",
-    ("src/presentation/CameraAnimator.cpp", "match/LevelDetails.h"):
-        "the camera director frames the level's machine anchor",
-    ("src/presentation/UiManager.cpp", "match/GameManager.h"):
-        "the screens ask the match controller for each change of the match state",
-    ("src/presentation/UiManager.cpp", "match/LevelManager.h"):
-        "the win screen advances the stored level counter and names the level",
 }
 
 # Third-party headers of the platform's libraries -> where they may appear.

@@ -39,6 +39,26 @@ class UiManager : public Component {
     };
     static inline WalletLink Wallet; // all empty until the coin side fills it in
 
+    /// The match as the screens ask it: each change of the match state, made
+    /// only from the states it may come from, and the stored level counter.
+    /// The match fills it in at start-up (match/GameManager.cpp) and decides.
+    struct MatchLink {
+        /// START -> TRANSITION; false (nothing changes) from another state.
+        bool (*beginTransition)();
+        /// -> PLAYING from any state.
+        void (*beginPlaying)();
+        /// Whether the level may be lost (OVER) or won (COMPLETED) now.
+        bool (*mayLose)();
+        bool (*mayWin)();
+        /// Loses or wins the level, if it may.
+        void (*lose)();
+        void (*win)();
+        /// The stored level counter, and one level on.
+        int (*levelIndex)();
+        void (*advanceLevel)();
+    };
+    static inline MatchLink Match; // all empty until the match fills it in
+
     UIScreenClass StartScreen;
     UIScreenClass GameWinScreen;
     UIScreenClass GamePlayScreen;
