@@ -3,8 +3,11 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/SoundSynth.h"
 #include "platform/core/Time.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/GameObject.h"
 #include "presentation/UiManager.h"
+#include "runner/PlayerMain.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +19,7 @@ namespace dr {
 DR_COMPONENT(SoundManager) {
     t.Field("gateStepCap", &SoundManager::gateStepCap);
     t.Field("timeScalePitch", &SoundManager::timeScalePitch);
-    t.Method("VolleyStarted", &SoundManager::VolleyStarted);
+    t.Method("VolleyStarted", static_cast<void (SoundManager::*)()>(&SoundManager::VolleyStarted));
     t.Method("Throw", &SoundManager::Throw);
     t.Method("Gate", &SoundManager::Gate);
     t.Method("Arrive", &SoundManager::Arrive);
@@ -26,33 +29,107 @@ DR_COMPONENT(SoundManager) {
     t.Method("Win", &SoundManager::Win);
     t.Method("GameOver", &SoundManager::GameOver);
     t.Method("Tick", &SoundManager::Tick);
+    t.Method("DoorOpen", &SoundManager::DoorOpen);
+    t.Method("DoorFail", &SoundManager::DoorFail);
+    t.Method("SlotSpin", &SoundManager::SlotSpin);
+    t.Method("PileCollected", &SoundManager::PileCollected);
 }
 
 namespace {
 
-enum Sfx { kThrow, kGate, kArrive, kHit, kClink, kDrop, kWall, kWin, kGameOver, kTick, kSfxCount };
+enum Sfx {
+    kThrow,
+    kGate,
+    kArrive,
+    kHit,
+    kClink,
+    kDrop,
+    kWall,
+    kWin,
+    kGameOver,
+    kTick,
+    kPickup,
+    kFire,
+    kTarget,
+    kDoorOpen,
+    kDoorFail,
+    kSlotSpin,
+    kReel,
+    kPile,
+    kLand,
+    kVolley,
+    kMusicThrow,
+    kMusicRunner,
+    kSfxCount
+};
+
+using Style = Audio::Style;
+constexpr Style kPlain{};
+constexpr Style kDucking{AudioBus::Effect, 0, 0, true, false, true};
+/// A busy sound: at most `budget` voices, and starts within `gap` seconds thicken the last one.
+constexpr Style Busy(int budget, double gap, bool ducks = false) {
+    return {AudioBus::Effect, budget, gap, ducks, false, true};
+}
+constexpr Style kBed{AudioBus::Bed, 2, 0, false, false, false};
+constexpr Style kMusic{AudioBus::Music, 1, 0, false, true, false};
 
 struct Recipe {
     const char* name; // the name in the trace and the dump
     std::vector<float> (*make)(int sampleRate);
     float gain;
+    Style style;
 };
 
+// Gains keep a busy moment (a volley of a hundred discs with its gates and
+// arrivals) well under the master limiter's knee.
 const std::array<Recipe, kSfxCount> kRecipes{{
-    {"throw", SoundSynth::Whoosh, 0.28f},
-    {"gate", SoundSynth::Blip, 0.32f},
-    {"arrive", SoundSynth::Thud, 0.45f},
-    {"hit", SoundSynth::Crack, 0.5f},
-    {"clink", SoundSynth::Clink, 0.3f},
-    {"drop", SoundSynth::Drop, 0.32f},
-    {"wall", SoundSynth::Shatter, 0.4f},
-    {"win", SoundSynth::JingleUp, 0.45f},
-    {"gameover", SoundSynth::JingleDown, 0.45f},
-    {"tick", SoundSynth::Tick, 0.3f},
+    {"throw", SoundSynth::Whoosh, 0.2f, Busy(2, 0.08)},
+    {"gate", SoundSynth::Blip, 0.16f, Busy(3, 0.07)},
+    {"arrive", SoundSynth::Thud, 0.22f, Busy(3, 0.07)},
+    {"hit", SoundSynth::Crack, 0.42f, Busy(3, 0, true)},
+    {"clink", SoundSynth::Clink, 0.22f, Busy(4, 0)},
+    {"drop", SoundSynth::Drop, 0.24f, Busy(4, 0)},
+    {"wall", SoundSynth::Shatter, 0.34f, kDucking},
+    {"win", SoundSynth::JingleUp, 0.36f, kDucking},
+    {"gameover", SoundSynth::JingleDown, 0.36f, kDucking},
+    {"tick", SoundSynth::Tick, 0.22f, kPlain},
+    {"pickup", SoundSynth::Pop, 0.2f, Busy(3, 0.05)},
+    {"fire", SoundSynth::Shot, 0.18f, Busy(3, 0.05)},
+    {"target", SoundSynth::Bonk, 0.3f, Busy(3, 0.04, true)},
+    {"door", SoundSynth::Chime, 0.32f, kDucking},
+    {"doorfail", SoundSynth::Buzz, 0.26f, kDucking},
+    {"slot", SoundSynth::Ratchet, 0.24f, kPlain},
+    {"reel", SoundSynth::Clunk, 0.32f, kPlain},
+    {"pile", SoundSynth::Cascade, 0.22f, kPlain},
+    {"land", SoundSynth::Tap, 0.12f, Busy(3, 0.05)},
+    // Voicing only, never traced: the swell of a volley and the music.
+    {"volley", SoundSynth::Swell, 0.14f, kBed},
+    {"music", SoundSynth::MusicThrow, 0.12f, kMusic},
+    {"musicrunner", SoundSynth::MusicRunner, 0.12f, kMusic},
 }};
 
 std::array<Audio::SoundId, kSfxCount> g_ids{};
 bool g_registered = false;
+// The music theme playing (kMusicThrow or kMusicRunner), -1 for none. It
+// outlives the scene, so a reload into the same theme keeps the loop going.
+int g_music = -1;
+
+/// From this many discs a volley swells instead of swishing per disc.
+constexpr int kSwellFrom = 3;
+/// Throws of a volley traced at most: the discs leave within a second, 30 ms apart at the closest.
+constexpr int kTracedThrows = 33;
+
+// A struck shot: flying faster than this (m/s) and keeping less than this share of it.
+constexpr float kStrikeSpeed = 8.0f;
+constexpr float kStrikeKeeps = 0.6f;
+// A landed coin: falling faster than this (m/s) and keeping less than this share of it.
+constexpr float kLandSpeed = 2.5f;
+constexpr float kLandKeeps = 0.25f;
+// Seconds a shot and a thrown coin are watched.
+constexpr float kShotWatch = 1.5f;
+constexpr float kCoinWatch = 4.0f;
+
+float Rounded(float pitch) { return std::round(pitch * 1000.0f) / 1000.0f; }
 
 } // namespace
 
@@ -61,7 +138,7 @@ void SoundManager::RegisterSounds() {
     g_registered = true;
     for (int i = 0; i < kSfxCount; ++i) {
         const Recipe& r = kRecipes[static_cast<std::size_t>(i)];
-        g_ids[static_cast<std::size_t>(i)] = Audio::Get().Register(r.name, r.make(Audio::kSampleRate), r.gain);
+        g_ids[static_cast<std::size_t>(i)] = Audio::Get().Register(r.name, r.make(Audio::kSampleRate), r.gain, r.style);
     }
 }
 
@@ -73,21 +150,77 @@ void SoundManager::Awake() {
 void SoundManager::Update() {
     const float scale = std::clamp(Time::timeScale, 0.25f, 2.0f);
     Audio::Get().SetRate(1.0f + timeScalePitch * (scale - 1.0f));
+    if (Instance.Get() != this) return;
+    UpdateMusic();
+    if (!m_watched.empty()) WatchBodies();
+    if (!m_reelTimers.empty()) {
+        for (float& t : m_reelTimers) t -= Time::deltaTime;
+        while (!m_reelTimers.empty() && m_reelTimers.front() <= 0) {
+            m_reelTimers.erase(m_reelTimers.begin());
+            Play(kReel, 1.0f + 0.06f * static_cast<float>(m_reelsStopped++));
+        }
+    }
 }
 
-void SoundManager::Play(int sound, float pitch) {
-    if (UiManager::isSoundOn() == 0) return;
-    Audio::Get().Play(g_ids[static_cast<std::size_t>(sound)], pitch);
+void SoundManager::Start() { ReadSwitches(); }
+
+void SoundManager::ReadSwitches() { m_musicOn = UiManager::isSoundOn() != 0 && UiManager::isMusicOn() != 0; }
+
+void SoundManager::UpdateMusic() {
+    int wanted = -1;
+    if (m_musicOn) wanted = PlayerMain::Instance.Get() ? kMusicRunner : kMusicThrow;
+    if (wanted == g_music) return;
+    if (g_music >= 0) Audio::Get().Stop(g_ids[static_cast<std::size_t>(g_music)]);
+    g_music = wanted;
+    if (wanted >= 0) Audio::Get().Play(g_ids[static_cast<std::size_t>(wanted)]);
+}
+
+bool SoundManager::Play(int sound, float pitch, float gain, int foldInto) {
+    if (UiManager::isSoundOn() == 0) return false;
+    Audio::Cue cue{pitch, gain, foldInto >= 0 ? g_ids[static_cast<std::size_t>(foldInto)] : -1};
+    return Audio::Get().Play(g_ids[static_cast<std::size_t>(sound)], cue, Time::unscaledTime);
 }
 
 float SoundManager::NextGatePitch() const {
     const int step = std::clamp(m_gateCrossings, 0, std::max(0, gateStepCap));
     // Rounded so the trace shows a short, stable number.
-    return std::round(std::exp2(static_cast<float>(step) / 12.0f) * 1000.0f) / 1000.0f;
+    return Rounded(std::exp2(static_cast<float>(step) / 12.0f));
 }
 
-void SoundManager::VolleyStarted() { m_gateCrossings = 0; }
-void SoundManager::Throw() { Play(kThrow); }
+float SoundManager::PickupPitch(int stackSize) {
+    const int step = std::clamp(stackSize - 1, 0, 24);
+    return Rounded(std::exp2(static_cast<float>(step) / 24.0f));
+}
+
+void SoundManager::VolleyStarted(int discs) {
+    m_gateCrossings = 0;
+    m_volleyDiscs = discs;
+    m_volleyThrows = 0;
+}
+
+void SoundManager::Throw() {
+    // A volley whose last discs never left (destroyed on the hand) is over after a pause.
+    if (m_volleyThrows > 0 && Time::unscaledTime - m_lastThrow > 1.5) m_volleyDiscs = 0;
+    m_lastThrow = Time::unscaledTime;
+    if (m_volleyDiscs < kSwellFrom) {
+        Play(kThrow);
+        return;
+    }
+    // A volley: its first disc starts the swell, sized by the volley; every
+    // throw then thickens it, so the swell grows over the volley's second.
+    const float size = std::log2(static_cast<float>(m_volleyDiscs));
+    if (m_volleyThrows == 0 && UiManager::isSoundOn() != 0)
+        Audio::Get().Play(g_ids[kVolley], Audio::Cue{std::clamp(1.1f - 0.04f * size, 0.8f, 1.05f), std::clamp(0.45f + 0.08f * size, 0.5f, 1.0f)},
+                          Time::unscaledTime);
+    const float share = 1.0f / static_cast<float>(std::min(m_volleyDiscs, kTracedThrows));
+    Play(kThrow, 1.0f, share, kVolley);
+    if (++m_volleyThrows >= m_volleyDiscs) m_volleyDiscs = 0; // later throws (the bonus coins) swish again
+}
+
+void SoundManager::ThrowCoin(Rigidbody* coin) {
+    Throw();
+    if (coin) m_watched.push_back({coin, coin->GetVelocity(), 0, false});
+}
 
 void SoundManager::Gate() {
     const float pitch = NextGatePitch();
@@ -110,10 +243,66 @@ void SoundManager::GameOver() { Play(kGameOver); }
 void SoundManager::Tick() { Play(kTick); }
 
 void SoundManager::SwitchChanged() {
-    if (UiManager::isSoundOn() == 0)
+    ReadSwitches();
+    UpdateMusic();
+    if (UiManager::isSoundOn() == 0) {
         Audio::Get().StopAll();
-    else
+        g_music = -1;
+    } else {
         Tick();
+    }
+}
+
+void SoundManager::Pickup(int stackSize) { Play(kPickup, PickupPitch(stackSize)); }
+
+void SoundManager::Fire(GameObject* shot) {
+    Play(kFire);
+    if (Rigidbody* body = shot ? shot->GetComponent<Rigidbody>() : nullptr)
+        m_watched.push_back({body, body->GetVelocity(), 0, true});
+}
+
+void SoundManager::DoorOpen() { Play(kDoorOpen); }
+void SoundManager::DoorFail() { Play(kDoorFail); }
+
+void SoundManager::SlotSpin() {
+    Play(kSlotSpin);
+    m_reelTimers.assign(std::begin(kReelStops), std::end(kReelStops));
+    m_reelsStopped = 0;
+}
+
+void SoundManager::PileCollected() { Play(kPile); }
+
+void SoundManager::WatchBodies() {
+    // Contacts read from the bodies' motion: a shot in full flight that loses
+    // about half its sideways speed in one frame struck a body (the ground
+    // only takes its fall); a coin whose fall stops has landed. The margins
+    // are wide, so the last bits of a body's speed never decide a sound.
+    const float dt = Time::deltaTime;
+    for (std::size_t i = 0; i < m_watched.size();) {
+        Watched& w = m_watched[i];
+        Rigidbody* body = w.body.Get();
+        w.age += dt;
+        bool done = !body || w.age > (w.shot ? kShotWatch : kCoinWatch);
+        if (!done) {
+            const Vec3 v = body->GetVelocity();
+            if (w.shot) {
+                const float before = std::hypot(w.velocity.x, w.velocity.z);
+                const float after = std::hypot(v.x, v.z);
+                if (before > kStrikeSpeed && after < kStrikeKeeps * before) {
+                    Play(kTarget, 1.0f, std::min(1.0f, 0.4f + before / 20.0f));
+                    done = true;
+                }
+            } else if (w.velocity.y < -kLandSpeed && v.y > kLandKeeps * w.velocity.y) {
+                Play(kLand, 1.0f, std::min(1.0f, -w.velocity.y / 6.0f));
+            }
+            w.velocity = v;
+        }
+        if (done) {
+            m_watched.erase(m_watched.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
 }
 
 } // namespace dr

@@ -53,6 +53,9 @@ class UiManager : public Component {
     /// The stored sound switch "isSoundOn" (1 when absent), read from the store on every call.
     static int isSoundOn();
     static void SetIsSoundOn(int value);
+    /// The stored music switch "isMusicOn" (1 when absent); music plays only while this and the sound switch are on.
+    static int isMusicOn();
+    static void SetIsMusicOn(int value);
 
     void Awake() override;
     void Start() override;
@@ -74,6 +77,8 @@ class UiManager : public Component {
     void OnGameStartSoundIcons();
     /// The sound switch control: stores 0 or 1 and shows the matching icon.
     void OnSoundPressed();
+    /// The music switch control: stores 0 or 1; the effects play on either way.
+    void OnMusicPressed();
     void UpdateCointxtHeader(int amount);
     void UpdateCointxtScreen(int amount);
     void OnPressedRestart();

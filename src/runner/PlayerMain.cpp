@@ -18,6 +18,7 @@
 #include "platform/scene/Template.h"
 #include "platform/scene/Transform.h"
 #include "presentation/CameraAnimator.h"
+#include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 
 #include <algorithm>
@@ -124,6 +125,7 @@ void PlayerMain::Shoot() {
                 collider->SetEnabled(true);
             }
             rb->AddForce(forward * fireForce, ForceMode::Impulse);
+            if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire(o);
         }
         RemoveFromStack();
     }
@@ -140,6 +142,7 @@ void PlayerMain::ShootDoor(Transform* destination) {
         if (Transform* muzzle = FirePoint.Get()) t->SetPosition(muzzle->GetPosition());
         if (destination) tween::DoMove(t, destination->GetPosition(), 0.5f);
     }
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire(nullptr);
     RemoveFromStack();
 }
 
@@ -171,6 +174,7 @@ void PlayerMain::AddToStack(int /*index*/) {
         if (GameObject* clone = Instantiate(prefab.get(), parent->GetPosition(), math::kIdentity, parent))
             StackedObjects.emplace_back(clone);
     StackChanged();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Pickup(StackCount());
 }
 
 void PlayerMain::Addbulk(int index) {
@@ -236,6 +240,7 @@ Sequence PlayerMain::SpinnerSattle(Ref<SpinnerBlock> other) {
         co_await Wait(1.0f);
         if (!self || !other) co_return;
         const int n = static_cast<int>(other->StackedObjects.size());
+        if (SoundManager* sound = SoundManager::Instance.Get(); sound && n > 0) sound->PileCollected();
         for (int i = 0; i < n; ++i)
             StartSequence(MoveObjects(other, i, 0.8f / static_cast<float>(n) * static_cast<float>(i + 1)));
         co_await Wait(0.9f);
