@@ -7,6 +7,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
 #include "presentation/UiManager.h"
+#include "match/LevelData.h"
 #include "runner/PlayerMain.h"
 
 #include <algorithm>
@@ -119,14 +120,12 @@ constexpr int kSwellFrom = 3;
 /// Throws of a volley traced at most: the discs leave within a second, 30 ms apart at the closest.
 constexpr int kTracedThrows = 33;
 
-// A struck shot: flying faster than this (m/s) and keeping less than this share of it.
-constexpr float kStrikeSpeed = 8.0f;
-constexpr float kStrikeKeeps = 0.6f;
+// A target moving faster than this (m/s) has been hit.
+constexpr float kKnocked = 1.5f;
 // A landed coin: falling faster than this (m/s) and keeping less than this share of it.
 constexpr float kLandSpeed = 2.5f;
 constexpr float kLandKeeps = 0.25f;
-// Seconds a shot and a thrown coin are watched.
-constexpr float kShotWatch = 1.5f;
+// Seconds a thrown coin is watched.
 constexpr float kCoinWatch = 4.0f;
 
 float Rounded(float pitch) { return std::round(pitch * 1000.0f) / 1000.0f; }
@@ -152,7 +151,7 @@ void SoundManager::Update() {
     Audio::Get().SetRate(1.0f + timeScalePitch * (scale - 1.0f));
     if (Instance.Get() != this) return;
     UpdateMusic();
-    if (!m_watched.empty()) WatchBodies();
+    if (!m_watched.empty() || !m_targets.empty()) WatchBodies();
     if (!m_reelTimers.empty()) {
         for (float& t : m_reelTimers) t -= Time::deltaTime;
         while (!m_reelTimers.empty() && m_reelTimers.front() <= 0) {
@@ -219,7 +218,7 @@ void SoundManager::Throw() {
 
 void SoundManager::ThrowCoin(Rigidbody* coin) {
     Throw();
-    if (coin) m_watched.push_back({coin, coin->GetVelocity(), 0, false});
+    if (coin) m_watched.push_back({coin, coin->GetVelocity(), 0});
 }
 
 void SoundManager::Gate() {
@@ -255,10 +254,17 @@ void SoundManager::SwitchChanged() {
 
 void SoundManager::Pickup(int stackSize) { Play(kPickup, PickupPitch(stackSize)); }
 
-void SoundManager::Fire(GameObject* shot) {
+void SoundManager::Fire() {
     Play(kFire);
-    if (Rigidbody* body = shot ? shot->GetComponent<Rigidbody>() : nullptr)
-        m_watched.push_back({body, body->GetVelocity(), 0, true});
+    if (m_targetsFound) return;
+    // The level's loose bodies (its targets) are found once, at the first shot.
+    m_targetsFound = true;
+    LevelData* level = LevelData::Instance.Get();
+    PlayerMain* runner = PlayerMain::Instance.Get();
+    if (!level) return;
+    for (Rigidbody* body : level->GetGameObject()->GetComponentsInChildren<Rigidbody>())
+        if (!body->IsKinematic() && (!runner || body->GetGameObject() != runner->GetGameObject()))
+            m_targets.emplace_back(body);
 }
 
 void SoundManager::DoorOpen() { Play(kDoorOpen); }
@@ -273,35 +279,34 @@ void SoundManager::SlotSpin() {
 void SoundManager::PileCollected() { Play(kPile); }
 
 void SoundManager::WatchBodies() {
-    // Contacts read from the bodies' motion: a shot in full flight that loses
-    // about half its sideways speed in one frame struck a body (the ground
-    // only takes its fall); a coin whose fall stops has landed. The margins
-    // are wide, so the last bits of a body's speed never decide a sound.
+    // Contacts read from the bodies' motion, with wide margins, so the last
+    // bits of a body's speed never decide a sound: a target standing still
+    // that is knocked into motion was hit; a thrown coin whose fall stops has
+    // landed.
+    for (std::size_t i = 0; i < m_targets.size();) {
+        Rigidbody* body = m_targets[i].Get();
+        const float speed = body ? math::Magnitude(body->GetVelocity()) : 0.0f;
+        if (body && speed < kKnocked) {
+            ++i;
+            continue;
+        }
+        if (body) Play(kTarget, 1.0f, std::min(1.0f, 0.5f + speed / 10.0f));
+        m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
+    }
     const float dt = Time::deltaTime;
     for (std::size_t i = 0; i < m_watched.size();) {
         Watched& w = m_watched[i];
         Rigidbody* body = w.body.Get();
         w.age += dt;
-        bool done = !body || w.age > (w.shot ? kShotWatch : kCoinWatch);
-        if (!done) {
-            const Vec3 v = body->GetVelocity();
-            if (w.shot) {
-                const float before = std::hypot(w.velocity.x, w.velocity.z);
-                const float after = std::hypot(v.x, v.z);
-                if (before > kStrikeSpeed && after < kStrikeKeeps * before) {
-                    Play(kTarget, 1.0f, std::min(1.0f, 0.4f + before / 20.0f));
-                    done = true;
-                }
-            } else if (w.velocity.y < -kLandSpeed && v.y > kLandKeeps * w.velocity.y) {
-                Play(kLand, 1.0f, std::min(1.0f, -w.velocity.y / 6.0f));
-            }
-            w.velocity = v;
-        }
-        if (done) {
+        if (!body || w.age > kCoinWatch) {
             m_watched.erase(m_watched.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
+            continue;
         }
+        const Vec3 v = body->GetVelocity();
+        if (w.velocity.y < -kLandSpeed && v.y > kLandKeeps * w.velocity.y)
+            Play(kLand, 1.0f, std::min(1.0f, -w.velocity.y / 6.0f));
+        w.velocity = v;
+        ++i;
     }
 }
 

@@ -29,7 +29,6 @@
 
 namespace dr {
 
-class GameObject;
 class Rigidbody;
 
 class SoundManager : public Component {
@@ -76,8 +75,9 @@ class SoundManager : public Component {
     /// An object joins the runner's stack, which now holds `stackSize`: the
     /// higher the stack, the higher the pop (half a semitone an object, up to an octave).
     void Pickup(int stackSize);
-    /// The runner fires an object; a shot that strikes a body on its way bonks.
-    void Fire(GameObject* shot);
+    /// The runner fires an object. From the first shot on, each of the
+    /// level's loose bodies (its targets) bonks when it is first knocked into motion.
+    void Fire();
     /// A door takes its objects and opens, or stays shut.
     void DoorOpen();
     void DoorFail();
@@ -108,7 +108,6 @@ class SoundManager : public Component {
         Ref<Rigidbody> body;
         Vec3 velocity{0, 0, 0};
         float age = 0;
-        bool shot = false; // a runner shot (bonks once); else a bonus coin (taps on every landing)
     };
 
     bool m_musicOn = false;
@@ -116,7 +115,9 @@ class SoundManager : public Component {
     int m_volleyDiscs = 0;
     int m_volleyThrows = 0;
     double m_lastThrow = -1e9;
-    std::vector<Watched> m_watched;
+    std::vector<Watched> m_watched; // bonus coins in flight
+    std::vector<Ref<Rigidbody>> m_targets; // the level's targets still standing
+    bool m_targetsFound = false;
     std::vector<float> m_reelTimers; // seconds to each coming reel stop
     int m_reelsStopped = 0;
 };

@@ -36,6 +36,7 @@ DR_COMPONENT(UiManager) {
     t.Field("HapticOnSprite", &UiManager::HapticOnSprite);
     t.Field("HapticOffSprite", &UiManager::HapticOffSprite);
     t.Field("SoundImg", &UiManager::SoundImg);
+    t.Field("MusicTxt", &UiManager::MusicTxt);
     t.Field("SoundOnSprite", &UiManager::SoundOnSprite);
     t.Field("SoundOffSprite", &UiManager::SoundOffSprite);
     t.Field("coinAnimtor", &UiManager::coinAnimtor);
@@ -235,6 +236,7 @@ void UiManager::OnHapticPressed() {
 
 void UiManager::OnGameStartSoundIcons() {
     if (ScreenImage* img = SoundImg.Get()) img->sprite = isSoundOn() != 0 ? SoundOnSprite : SoundOffSprite;
+    if (ScreenText* label = MusicTxt.Get()) label->SetText(isMusicOn() != 0 ? "Music on" : "Music off");
 }
 
 void UiManager::OnSoundPressed() {
@@ -246,6 +248,7 @@ void UiManager::OnSoundPressed() {
 
 void UiManager::OnMusicPressed() {
     SetIsMusicOn(isMusicOn() != 0 ? 0 : 1);
+    OnGameStartSoundIcons();
     Log::Info(isMusicOn() != 0 ? "Music on" : "Music off");
     PlaySound(&SoundManager::SwitchChanged);
 }

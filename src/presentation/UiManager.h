@@ -38,6 +38,8 @@ class UiManager : public Component {
     Ref<ScreenImage> SoundImg;
     std::string SoundOnSprite;
     std::string SoundOffSprite;
+    /// The music switch's label: "Music on" or "Music off".
+    Ref<ScreenText> MusicTxt;
     Ref<Animator> coinAnimtor;
     /// Wallet counters.
     std::vector<Ref<ScreenText>> CoinTxtHeader;

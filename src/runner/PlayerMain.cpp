@@ -125,7 +125,7 @@ void PlayerMain::Shoot() {
                 collider->SetEnabled(true);
             }
             rb->AddForce(forward * fireForce, ForceMode::Impulse);
-            if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire(o);
+            if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire();
         }
         RemoveFromStack();
     }
@@ -142,7 +142,7 @@ void PlayerMain::ShootDoor(Transform* destination) {
         if (Transform* muzzle = FirePoint.Get()) t->SetPosition(muzzle->GetPosition());
         if (destination) tween::DoMove(t, destination->GetPosition(), 0.5f);
     }
-    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire(nullptr);
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire();
     RemoveFromStack();
 }
 

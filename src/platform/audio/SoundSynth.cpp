@@ -423,7 +423,7 @@ std::vector<float> SoundSynth::Shot(int rate) {
 }
 
 std::vector<float> SoundSynth::Bonk(int rate) {
-    return Finish(Metal(rate, 0.20f, 380.0f, 0.97f, {{1.0f, 1.0f, 0.05f}, {2.3f, 0.6f, 0.03f}, {3.9f, 0.3f, 0.015f}},
+    return Finish(Metal(rate, 0.20f, 520.0f, 0.97f, {{1.0f, 1.0f, 0.05f}, {2.3f, 0.6f, 0.03f}, {3.9f, 0.3f, 0.015f}},
                         0.5f));
 }
 
