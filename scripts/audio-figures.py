@@ -195,12 +195,27 @@ def main():
             if len(part) < 64 or max(abs(v) for v in part) < 1e-4:
                 continue
             found.append(spectrum(part, rate))
+        # How far each start lifts the mix: the first 60 ms against the 300 ms before it.
+        lifts = {}
+        for t, name in starts:
+            a = int(t * rate)
+            before = window_rms(samples, max(0, a - int(0.32 * rate)), int(0.3 * rate))
+            after = window_rms(samples, a, int(0.06 * rate))
+            if before > 0 and after > 0:
+                lifts.setdefault(name, []).append(db(after) - db(before))
         effects = {}
-        for name, found in sorted(per.items()):
+        for name in sorted(set(per) | set(lifts)):
+            found = per.get(name, [])
+            entry = {"isolated": len(found)}
+            if name in lifts:
+                ups = sorted(lifts[name])
+                entry["liftDbMedian"] = round(ups[len(ups) // 2], 1)
+                entry["liftDbLeast"] = round(ups[0], 1)
             if not found:
+                effects[name] = entry
                 continue
             cents = sorted(c for c, _ in found)
-            entry = {"isolated": len(found), "centroidHz": round(cents[len(cents) // 2])}
+            entry["centroidHz"] = round(cents[len(cents) // 2])
             if name == "arrive":
                 highs = sorted(h for _, h in found)
                 entry["shareAbove300Hz"] = round(highs[len(highs) // 2], 3)
@@ -222,8 +237,16 @@ def main():
     for key, value in out.items():
         if key == "effects":
             for name, e in value.items():
-                extra = "  energy above 300 Hz %.1f %%" % (100 * e["shareAbove300Hz"]) if "shareAbove300Hz" in e else ""
-                print("effect %-9s centroid %5d Hz over %2d isolated%s" % (name, e["centroidHz"], e["isolated"], extra))
+                text = "effect %-9s" % name
+                if "centroidHz" in e:
+                    text += " centroid %5d Hz over %2d isolated" % (e["centroidHz"], e["isolated"])
+                else:
+                    text += " centroid     - (never isolated)       "
+                if "liftDbMedian" in e:
+                    text += "  lifts the mix %+5.1f dB (least %+5.1f)" % (e["liftDbMedian"], e["liftDbLeast"])
+                if "shareAbove300Hz" in e:
+                    text += "  energy above 300 Hz %.1f %%" % (100 * e["shareAbove300Hz"])
+                print(text)
         else:
             print("%s: %s" % (key, value))
     return 0

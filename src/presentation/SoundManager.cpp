@@ -85,12 +85,12 @@ struct Recipe {
 // arrivals) well under the master limiter's knee.
 const std::array<Recipe, kSfxCount> kRecipes{{
     {"throw", SoundSynth::Whoosh, 0.2f, Busy(2, 0.08)},
-    {"gate", SoundSynth::Blip, 0.16f, Busy(3, 0.07)},
-    {"arrive", SoundSynth::Thud, 0.22f, Busy(3, 0.07)},
-    {"hit", SoundSynth::Crack, 0.42f, Busy(3, 0, true)},
+    {"gate", SoundSynth::Blip, 0.14f, Busy(3, 0.07)},
+    {"arrive", SoundSynth::Thud, 0.18f, Busy(3, 0.07)},
+    {"hit", SoundSynth::Crack, 0.5f, Busy(3, 0, true)},
     {"clink", SoundSynth::Clink, 0.22f, Busy(4, 0)},
     {"drop", SoundSynth::Drop, 0.24f, Busy(4, 0)},
-    {"wall", SoundSynth::Shatter, 0.34f, kDucking},
+    {"wall", SoundSynth::Shatter, 0.42f, kDucking},
     {"win", SoundSynth::JingleUp, 0.36f, kDucking},
     {"gameover", SoundSynth::JingleDown, 0.36f, kDucking},
     {"tick", SoundSynth::Tick, 0.22f, kPlain},
@@ -102,11 +102,11 @@ const std::array<Recipe, kSfxCount> kRecipes{{
     {"slot", SoundSynth::Ratchet, 0.24f, kPlain},
     {"reel", SoundSynth::Clunk, 0.32f, kPlain},
     {"pile", SoundSynth::Cascade, 0.22f, kPlain},
-    {"land", SoundSynth::Tap, 0.12f, Busy(3, 0.05)},
+    {"land", SoundSynth::Tap, 0.18f, Busy(3, 0.05)},
     // Voicing only, never traced: the swell of a volley and the music.
-    {"volley", SoundSynth::Swell, 0.14f, kBed},
-    {"music", SoundSynth::MusicThrow, 0.12f, kMusic},
-    {"musicrunner", SoundSynth::MusicRunner, 0.12f, kMusic},
+    {"volley", SoundSynth::Swell, 0.2f, kBed},
+    {"music", SoundSynth::MusicThrow, 0.09f, kMusic},
+    {"musicrunner", SoundSynth::MusicRunner, 0.09f, kMusic},
 }};
 
 std::array<Audio::SoundId, kSfxCount> g_ids{};
@@ -181,9 +181,14 @@ bool SoundManager::Play(int sound, float pitch, float gain, int foldInto) {
 }
 
 float SoundManager::NextGatePitch() const {
-    const int step = std::clamp(m_gateCrossings, 0, std::max(0, gateStepCap));
+    const int cap = std::max(0, gateStepCap);
+    // A semitone a crossing; a volley of more discs than the cap spreads its
+    // rise over all of them, so the blips climb until its last disc.
+    float step = static_cast<float>(std::max(0, m_gateCrossings));
+    if (m_volleySize > cap && cap > 0) step *= static_cast<float>(cap) / static_cast<float>(m_volleySize);
+    step = std::min(step, static_cast<float>(cap));
     // Rounded so the trace shows a short, stable number.
-    return Rounded(std::exp2(static_cast<float>(step) / 12.0f));
+    return Rounded(std::exp2(step / 12.0f));
 }
 
 float SoundManager::PickupPitch(int stackSize) {
@@ -193,7 +198,7 @@ float SoundManager::PickupPitch(int stackSize) {
 
 void SoundManager::VolleyStarted(int discs) {
     m_gateCrossings = 0;
-    m_volleyDiscs = discs;
+    m_volleyDiscs = m_volleySize = discs;
     m_volleyThrows = 0;
 }
 
@@ -205,14 +210,19 @@ void SoundManager::Throw() {
         Play(kThrow);
         return;
     }
-    // A volley: its first disc starts the swell, sized by the volley; every
-    // throw then thickens it, so the swell grows over the volley's second.
-    const float size = std::log2(static_cast<float>(m_volleyDiscs));
-    if (m_volleyThrows == 0 && UiManager::isSoundOn() != 0)
-        Audio::Get().Play(g_ids[kVolley], Audio::Cue{std::clamp(1.1f - 0.04f * size, 0.8f, 1.05f), std::clamp(0.45f + 0.08f * size, 0.5f, 1.0f)},
-                          Time::unscaledTime);
-    const float share = 1.0f / static_cast<float>(std::min(m_volleyDiscs, kTracedThrows));
-    Play(kThrow, 1.0f, share, kVolley);
+    // A volley: its first disc swishes and starts the swell, sized by the
+    // volley; every later throw thickens the swell instead of a swish of its
+    // own, so it grows over the volley's second.
+    if (m_volleyThrows == 0) {
+        const float size = std::log2(static_cast<float>(m_volleyDiscs));
+        if (UiManager::isSoundOn() != 0)
+            Audio::Get().Play(g_ids[kVolley],
+                              Audio::Cue{std::clamp(1.1f - 0.04f * size, 0.8f, 1.05f), std::clamp(0.45f + 0.08f * size, 0.5f, 1.0f)},
+                              Time::unscaledTime);
+        Play(kThrow);
+    } else {
+        Play(kThrow, 1.0f, 1.0f / static_cast<float>(std::min(m_volleyDiscs, kTracedThrows)), kVolley);
+    }
     if (++m_volleyThrows >= m_volleyDiscs) m_volleyDiscs = 0; // later throws (the bonus coins) swish again
 }
 

@@ -52,7 +52,9 @@ class SoundManager : public Component {
     void Throw();
     /// A bonus coin leaves the hand; its landings on the machine's table clink softly.
     void ThrowCoin(Rigidbody* coin);
-    /// A disc crosses a gate: the blip rises a semitone per crossing of the volley, up to the cap.
+    /// A disc crosses a gate: the blip rises a semitone per crossing of the
+    /// volley, up to the cap; a volley of more discs than the cap spreads the
+    /// rise over its discs.
     void Gate();
     /// A disc arrives at the next player.
     void Arrive();
@@ -112,7 +114,8 @@ class SoundManager : public Component {
 
     bool m_musicOn = false;
     int m_gateCrossings = 0;
-    int m_volleyDiscs = 0;
+    int m_volleySize = 0;  // discs of the last volley
+    int m_volleyDiscs = 0; // discs of the volley still leaving the hand (0: none, throws swish)
     int m_volleyThrows = 0;
     double m_lastThrow = -1e9;
     std::vector<Watched> m_watched; // bonus coins in flight
