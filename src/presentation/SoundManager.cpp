@@ -137,7 +137,8 @@ void SoundManager::RegisterSounds() {
     g_registered = true;
     for (int i = 0; i < kSfxCount; ++i) {
         const Recipe& r = kRecipes[static_cast<std::size_t>(i)];
-        g_ids[static_cast<std::size_t>(i)] = Audio::Get().Register(r.name, r.make(Audio::kSampleRate), r.gain, r.style);
+        g_ids[static_cast<std::size_t>(i)] =
+            Audio::Get().Register(r.name, [make = r.make] { return make(Audio::kSampleRate); }, r.gain, r.style);
     }
 }
 

@@ -18,9 +18,11 @@
 //   UiManager::isMusicOn, 1 when absent) are on. It carries on over a reload
 //   of the scene when the theme stays the same.
 //
-// The clips are synthesized once per process, by the first SoundManager to
-// load. Each frame the playback speed follows the time scale a little (slow
-// motion while aiming lowers the pitch by `timeScalePitch` of the change).
+// The sounds are registered once per process, by the first SoundManager to
+// load; each clip is synthesized when it is first played on an open output
+// (a headless run without --audio-out synthesizes none). Each frame the
+// playback speed follows the time scale a little (slow motion while aiming
+// lowers the pitch by `timeScalePitch` of the change).
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/scene/Component.h"

@@ -33,6 +33,22 @@ Audio::SoundId Audio::Register(const std::string& name, std::vector<float> sampl
     return static_cast<SoundId>(m_sounds.size() - 1);
 }
 
+Audio::SoundId Audio::Register(const std::string& name, std::function<std::vector<float>()> make, float gain,
+                               const Style& style) {
+    const SoundId id = Register(name, std::vector<float>{}, gain, style);
+    Sound& s = m_sounds[static_cast<std::size_t>(id)];
+    if (s.samples->empty() && !s.make) s.make = std::move(make);
+    return id;
+}
+
+const std::vector<float>& Audio::Clip(Sound& s) {
+    if (s.make) {
+        s.samples = std::make_unique<const std::vector<float>>(s.make());
+        s.make = nullptr;
+    }
+    return *s.samples;
+}
+
 Audio::SoundId Audio::Find(const std::string& name) const {
     for (std::size_t i = 0; i < m_sounds.size(); ++i)
         if (m_sounds[i].name == name) return static_cast<SoundId>(i);
@@ -69,8 +85,9 @@ bool Audio::Play(SoundId id, const Cue& cue, double now) {
             m_mixer.Post({AudioCommand::Type::Boost, id, nullptr, 0, 1.0f, s.gain * kGapBoost});
         } else {
             s.lastVoice = now;
-            AudioCommand c{AudioCommand::Type::Start, id, s.samples->data(), static_cast<int>(s.samples->size()),
-                           cue.pitch, s.gain * cue.gain};
+            const std::vector<float>& clip = Clip(s);
+            AudioCommand c{AudioCommand::Type::Start, id, clip.data(), static_cast<int>(clip.size()), cue.pitch,
+                           s.gain * cue.gain};
             c.bus = s.style.bus;
             c.budget = s.style.budget;
             c.loop = s.style.loop;

@@ -72,6 +72,9 @@ class Audio {
     /// already known keeps its first clip and returns its id.
     SoundId Register(const std::string& name, std::vector<float> samples, float gain);
     SoundId Register(const std::string& name, std::vector<float> samples, float gain, const Style& style);
+    /// The same with a clip made by `make` when it is first played on an open
+    /// output, so a run that plays nothing synthesizes nothing.
+    SoundId Register(const std::string& name, std::function<std::vector<float>()> make, float gain, const Style& style);
     /// -1 for an unknown name.
     SoundId Find(const std::string& name) const;
     const std::string& Name(SoundId id) const;
@@ -126,6 +129,7 @@ class Audio {
     struct Sound {
         std::string name;
         std::unique_ptr<const std::vector<float>> samples; // stable address for the audio thread
+        std::function<std::vector<float>()> make;          // while samples is empty
         float gain = 1;
         Style style;
         int count = 0;
@@ -133,6 +137,8 @@ class Audio {
         double lastVoice = 0;
         bool started = false;
     };
+    /// The sound's clip, made now if it was registered with a maker.
+    static const std::vector<float>& Clip(Sound& s);
 
     // The device is declared last, so it (and its thread) goes first, before
     // the mixer and the clips it reads.
