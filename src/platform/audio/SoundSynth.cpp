@@ -341,9 +341,9 @@ std::vector<float> SoundSynth::Crack(int rate) {
     Osc square;
     return Finish(Synth(rate, seconds, [&](float t) {
         const float x = noise.Next();
-        dark.Step(x, 1600.0f - 900.0f * std::min(1.0f, t / 0.05f), 1.2f, rate);
+        dark.Step(x, 2000.0f - 1100.0f * std::min(1.0f, t / 0.05f), 1.2f, rate);
         snap.Step(x, 2400.0f, 1.5f, rate);
-        const float body = (square.Next(170.0f, rate) > 0 ? 1.0f : -1.0f) * 0.3f * Env(t, 0.001f, 0.02f, seconds);
+        const float body = (square.Next(240.0f, rate) > 0 ? 1.0f : -1.0f) * 0.3f * Env(t, 0.001f, 0.02f, seconds);
         return 1.6f * dark.Low() * Env(t, 0.0005f, 0.025f, seconds) + 0.9f * snap.Band() * Env(t, 0.0005f, 0.008f, seconds) +
                body;
     }));
@@ -388,7 +388,7 @@ std::vector<float> SoundSynth::JingleUp(int rate) {
 }
 
 std::vector<float> SoundSynth::JingleDown(int rate) {
-    return Finish(Jingle(rate, {392.0f, 329.63f, 261.63f, 196.0f}, 0.17f, 0.39f, 1.0f));
+    return Finish(Jingle(rate, {587.33f, 493.88f, 392.0f, 293.66f}, 0.17f, 0.39f, 1.0f));
 }
 
 std::vector<float> SoundSynth::Tick(int rate) {
