@@ -9,6 +9,7 @@ namespace dr {
 enum class AudioBus : std::uint8_t { Effect, Bed, Music };
 
 struct AudioCommand {
+    /// Stop fades the voices of `sound` out; StopAll cuts every voice.
     enum class Type : std::uint8_t { Start, Boost, StopAll, Stop };
     Type type = Type::Start;
     /// The sound's id, so a Boost or a Stop finds the voices of the same sound.

@@ -14,6 +14,8 @@ constexpr float kDuckRelease = 0.25f;
 // How strongly the effects' block peak presses the music down.
 constexpr float kMusicDuckDepth = 4.0f;
 constexpr float kOneDecibelDown = 0.891f;
+// Seconds over which a stopped sound fades out.
+constexpr float kStopFade = 0.03f;
 
 float Peak(const float* x, int frames) {
     float peak = 0;
@@ -66,8 +68,10 @@ void Mixer::Apply(const AudioCommand& c) {
         for (Voice& v : m_voices) v.active = false;
         break;
     case AudioCommand::Type::Stop:
+        // Faded out over kStopFade rather than cut, so a stopped loop does not click.
         for (Voice& v : m_voices)
-            if (v.sound == c.sound) v.active = false;
+            if (v.active && v.sound == c.sound && v.fade == 0)
+                v.fade = std::max(1e-6f, v.gain / (kStopFade * static_cast<float>(m_sampleRate)));
         break;
     }
 }
@@ -111,6 +115,7 @@ void Mixer::Start(const AudioCommand& c) {
     slot->bus = c.bus;
     slot->loop = c.loop;
     slot->ducks = c.ducks;
+    slot->fade = 0;
     slot->active = true;
 }
 
@@ -118,7 +123,11 @@ void Mixer::AddVoice(Voice& v, float* acc, int frames, float rate) {
     const double step = static_cast<double>(v.pitch) * rate;
     const double last = static_cast<double>(v.length - 1);
     const float* s = v.samples;
-    const float g = v.gain;
+    // A fading voice loses `fade` of gain a frame and ends when it reaches 0.
+    const float g0 = v.gain;
+    const float g1 = v.fade > 0 ? std::max(0.0f, g0 - v.fade * static_cast<float>(frames)) : g0;
+    const float dg = (g1 - g0) / static_cast<float>(frames);
+    float g = g0;
     double pos = v.position;
     int done = 0;
     while (done < frames) {
@@ -131,6 +140,7 @@ void Mixer::AddVoice(Voice& v, float* acc, int frames, float rate) {
             const float f = static_cast<float>(pos - k);
             const float x = s[k];
             a[i] += (x + (s[k + 1] - x) * f) * g;
+            g += dg;
             pos += step;
         }
         done += n;
@@ -142,6 +152,8 @@ void Mixer::AddVoice(Voice& v, float* acc, int frames, float rate) {
         pos -= last; // the last sample is the first again
     }
     v.position = pos;
+    v.gain = g1;
+    if (v.fade > 0 && g1 <= 0) v.active = false;
 }
 
 float Mixer::Recovery(int frames, float seconds) const {

@@ -20,6 +20,8 @@
 //   kCeiling (-3 dBFS); a cut is ramped in over the block's first frames and
 //   released over about 150 ms. A final clamp keeps every sample within the
 //   ceiling. The gain staging of the game's sounds keeps it mostly idle.
+// - Stop: the voices of one sound fade out over 30 ms (music switched off);
+//   StopAll silences every voice at once.
 // - Boost: the latest voice of the sound gets louder, up to twice its start
 //   gain (the front sends it instead of a second start of the same sound).
 #include "platform/audio/AudioCommandQueue.h"
@@ -82,6 +84,7 @@ class Mixer {
         int sound = -1;
         std::uint32_t serial = 0;
         AudioBus bus = AudioBus::Effect;
+        float fade = 0; // gain lost per frame while it fades out after a Stop (0: not fading)
         bool loop = false;
         bool ducks = false;
         bool active = false;

@@ -150,10 +150,17 @@ TEST(Mixer, MusicLoopsUntilStoppedKeepsItsTempoAndIsNeverTakenForAnEffect) {
     m.Post(Start(knock, 2));
     EXPECT_EQ(Mono(m, 10).size(), 10u);
     EXPECT_EQ(m.ActiveVoices(), 2);
-    m.Post({AudioCommand::Type::Stop, 7});
-    const std::vector<float> after = Mono(m, 10);
-    EXPECT_EQ(m.ActiveVoices(), 1);
+    // A stop fades the loop out over about 30 ms (1440 frames) instead of cutting it.
     m.Post({AudioCommand::Type::Stop, 2});
+    m.Post({AudioCommand::Type::Stop, 7});
+    const std::vector<float> fading = Mono(m, 1500);
+    EXPECT_EQ(m.ActiveVoices(), 0);
+    std::vector<float> peaks; // the loop's peak in each 100-frame period
+    for (std::size_t from = 0; from + 100 <= fading.size(); from += 100)
+        peaks.push_back(*std::max_element(fading.begin() + static_cast<long>(from), fading.begin() + static_cast<long>(from + 100)));
+    EXPECT_GT(peaks.front(), 0.09f) << "no cut at the stop";
+    EXPECT_LT(peaks.back(), 0.01f);
+    EXPECT_TRUE(std::is_sorted(peaks.rbegin(), peaks.rend())) << "it only gets quieter";
     EXPECT_EQ(Mono(m, 10)[5], 0.0f);
 }
 
