@@ -7,8 +7,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
 #include "presentation/UiManager.h"
-#include "match/LevelData.h"
-#include "runner/PlayerMain.h"
+#include "platform/scene/Transform.h"
 
 #include <algorithm>
 #include <array>
@@ -168,7 +167,7 @@ void SoundManager::ReadSwitches() { m_musicOn = UiManager::isSoundOn() != 0 && U
 
 void SoundManager::UpdateMusic() {
     int wanted = -1;
-    if (m_musicOn) wanted = PlayerMain::Instance.Get() ? kMusicRunner : kMusicThrow;
+    if (m_musicOn) wanted = m_runnerMusic ? kMusicRunner : kMusicThrow;
     if (wanted == g_music) return;
     if (g_music >= 0) Audio::Get().Stop(g_ids[static_cast<std::size_t>(g_music)]);
     g_music = wanted;
@@ -265,17 +264,16 @@ void SoundManager::SwitchChanged() {
 
 void SoundManager::Pickup(int stackSize) { Play(kPickup, PickupPitch(stackSize)); }
 
-void SoundManager::Fire() {
+void SoundManager::UseRunnerMusic() { m_runnerMusic = true; }
+
+void SoundManager::Fire(GameObject* runner) {
     Play(kFire);
-    if (m_targetsFound) return;
-    // The level's loose bodies (its targets) are found once, at the first shot.
+    if (m_targetsFound || !runner) return;
+    // The loose bodies of the runner's level (its targets) are found once, at the first shot.
     m_targetsFound = true;
-    LevelData* level = LevelData::Instance.Get();
-    PlayerMain* runner = PlayerMain::Instance.Get();
-    if (!level) return;
+    Transform* level = runner->GetTransform()->GetRoot();
     for (Rigidbody* body : level->GetGameObject()->GetComponentsInChildren<Rigidbody>())
-        if (!body->IsKinematic() && (!runner || body->GetGameObject() != runner->GetGameObject()))
-            m_targets.emplace_back(body);
+        if (!body->IsKinematic() && body->GetGameObject() != runner) m_targets.emplace_back(body);
 }
 
 void SoundManager::DoorOpen() { Play(kDoorOpen); }

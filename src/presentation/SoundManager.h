@@ -31,6 +31,7 @@
 
 namespace dr {
 
+class GameObject;
 class Rigidbody;
 
 class SoundManager : public Component {
@@ -79,9 +80,11 @@ class SoundManager : public Component {
     /// An object joins the runner's stack, which now holds `stackSize`: the
     /// higher the stack, the higher the pop (half a semitone an object, up to an octave).
     void Pickup(int stackSize);
-    /// The runner fires an object. From the first shot on, each of the
-    /// level's loose bodies (its targets) bonks when it is first knocked into motion.
-    void Fire();
+    /// A runner level is loaded: its music is the runner's loop.
+    void UseRunnerMusic();
+    /// The runner fires an object. From the first shot on, each loose body of
+    /// the runner's level (its targets) bonks when it is first knocked into motion.
+    void Fire(GameObject* runner);
     /// A door takes its objects and opens, or stays shut.
     void DoorOpen();
     void DoorFail();
@@ -115,6 +118,7 @@ class SoundManager : public Component {
     };
 
     bool m_musicOn = false;
+    bool m_runnerMusic = false;
     int m_gateCrossings = 0;
     int m_volleySize = 0;  // discs of the last volley
     int m_volleyDiscs = 0; // discs of the volley still leaving the hand (0: none, throws swish)

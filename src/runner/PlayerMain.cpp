@@ -67,6 +67,7 @@ void PlayerMain::Awake() {
         launcher->GetGameObject()->SetActive(false);
     }
     if (GameManager* gm = GameManager::Instance.Get()) gm->playerHammer = nullptr;
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->UseRunnerMusic();
     // A runner level starts with a slide.
     if (UiManager* ui = UiManager::Instance.Get()) ui->SetStartMode(StartButton::SLIDE);
 }
@@ -131,7 +132,7 @@ void PlayerMain::Shoot() {
                 collider->SetEnabled(true);
             }
             rb->AddForce(forward * fireForce, ForceMode::Impulse);
-            if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire();
+            if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire(GetGameObject());
         }
         RemoveFromStack();
     }
@@ -148,7 +149,7 @@ void PlayerMain::ShootDoor(Transform* destination) {
         if (Transform* muzzle = FirePoint.Get()) t->SetPosition(muzzle->GetPosition());
         if (destination) tween::DoMove(t, destination->GetPosition(), 0.5f);
     }
-    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire(GetGameObject());
     RemoveFromStack();
 }
 
