@@ -36,8 +36,12 @@ void BM_MixBuffer(benchmark::State& state) {
     mixer.Mix(out.data(), AudioDevice::kBufferFrames, 2); // the music is on
     auto fill = [&] {
         for (int v = mixer.ActiveVoices() - 1; v < voices; ++v) {
-            AudioCommand c{AudioCommand::Type::Start, v, clip.data(), static_cast<int>(clip.size()),
-                           0.8f + 0.013f * static_cast<float>(v), 0.3f};
+            AudioCommand c{AudioCommand::Type::Start,
+                           v,
+                           clip.data(),
+                           static_cast<int>(clip.size()),
+                           0.8f + 0.013f * static_cast<float>(v),
+                           0.3f};
             c.bus = v == 0 ? AudioBus::Bed : AudioBus::Effect;
             c.ducks = v % 8 == 1;
             mixer.Post(c);
@@ -72,12 +76,12 @@ BENCHMARK(BM_MixBuffer)->Arg(32)->Arg(8)->Unit(benchmark::kMicrosecond);
 void BM_SynthesizeAll(benchmark::State& state) {
     const int rate = AudioDevice::kSampleRate;
     for (auto _ : state) {
-        for (auto make :
-             {SoundSynth::Whoosh, SoundSynth::Swell, SoundSynth::Blip, SoundSynth::Thud, SoundSynth::Crack,
-              SoundSynth::Clink, SoundSynth::Drop, SoundSynth::Shatter, SoundSynth::JingleUp, SoundSynth::JingleDown,
-              SoundSynth::Tick, SoundSynth::Pop, SoundSynth::Shot, SoundSynth::Bonk, SoundSynth::Chime,
-              SoundSynth::Buzz, SoundSynth::Ratchet, SoundSynth::Clunk, SoundSynth::Cascade, SoundSynth::Tap,
-              SoundSynth::MusicThrow, SoundSynth::MusicRunner})
+        for (auto make : {SoundSynth::Whoosh,     SoundSynth::Swell,      SoundSynth::Blip,    SoundSynth::Thud,
+                          SoundSynth::Crack,      SoundSynth::Clink,      SoundSynth::Drop,    SoundSynth::Shatter,
+                          SoundSynth::JingleUp,   SoundSynth::JingleDown, SoundSynth::Tick,    SoundSynth::Pop,
+                          SoundSynth::Shot,       SoundSynth::Bonk,       SoundSynth::Chime,   SoundSynth::Buzz,
+                          SoundSynth::Ratchet,    SoundSynth::Clunk,      SoundSynth::Cascade, SoundSynth::Tap,
+                          SoundSynth::MusicThrow, SoundSynth::MusicRunner})
             benchmark::DoNotOptimize(make(rate));
     }
 }

@@ -6,8 +6,8 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
-#include "presentation/UiManager.h"
 #include "platform/scene/Transform.h"
+#include "presentation/UiManager.h"
 
 #include <algorithm>
 #include <array>
@@ -136,8 +136,8 @@ void SoundManager::RegisterSounds() {
     g_registered = true;
     for (int i = 0; i < kSfxCount; ++i) {
         const Recipe& r = kRecipes[static_cast<std::size_t>(i)];
-        g_ids[static_cast<std::size_t>(i)] =
-            Audio::Get().Register(r.name, [make = r.make] { return make(Audio::kSampleRate); }, r.gain, r.style);
+        g_ids[static_cast<std::size_t>(i)] = Audio::Get().Register(
+            r.name, [make = r.make] { return make(Audio::kSampleRate); }, r.gain, r.style);
     }
 }
 
@@ -216,9 +216,10 @@ void SoundManager::Throw() {
     if (m_volleyThrows == 0) {
         const float size = std::log2(static_cast<float>(m_volleyDiscs));
         if (UiManager::isSoundOn() != 0)
-            Audio::Get().Play(g_ids[kVolley],
-                              Audio::Cue{std::clamp(1.1f - 0.04f * size, 0.8f, 1.05f), std::clamp(0.45f + 0.08f * size, 0.5f, 1.0f)},
-                              Time::unscaledTime);
+            Audio::Get().Play(
+                g_ids[kVolley],
+                Audio::Cue{std::clamp(1.1f - 0.04f * size, 0.8f, 1.05f), std::clamp(0.45f + 0.08f * size, 0.5f, 1.0f)},
+                Time::unscaledTime);
         Play(kThrow);
     } else {
         Play(kThrow, 1.0f, 1.0f / static_cast<float>(std::min(m_volleyDiscs, kTracedThrows)), kVolley);

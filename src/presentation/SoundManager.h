@@ -124,7 +124,7 @@ class SoundManager : public Component {
     int m_volleyDiscs = 0; // discs of the volley still leaving the hand (0: none, throws swish)
     int m_volleyThrows = 0;
     double m_lastThrow = -1e9;
-    std::vector<Watched> m_watched; // bonus coins in flight
+    std::vector<Watched> m_watched;        // bonus coins in flight
     std::vector<Ref<Rigidbody>> m_targets; // the level's targets still standing
     bool m_targetsFound = false;
     std::vector<float> m_reelTimers; // seconds to each coming reel stop

@@ -150,8 +150,8 @@ TEST_F(SoundSceneTest, ALargeVolleySpreadsTheBlipsRiseOverItsDiscsAndAStackRaise
         int size;
         float pitch;
     };
-    for (const Stack& s : {Stack{0, 1.0f}, Stack{1, 1.0f}, Stack{2, 1.029f}, Stack{13, 1.414f}, Stack{25, 2.0f},
-                           Stack{80, 2.0f}})
+    for (const Stack& s :
+         {Stack{0, 1.0f}, Stack{1, 1.0f}, Stack{2, 1.029f}, Stack{13, 1.414f}, Stack{25, 2.0f}, Stack{80, 2.0f}})
         EXPECT_FLOAT_EQ(SoundManager::PickupPitch(s.size), s.pitch) << s.size;
 }
 

@@ -187,7 +187,8 @@ TEST(SoundRenderTest, AHundredDiscVolleySwellsUnderTheLimiterAndItsHitsStandOut)
 TEST(SoundRenderTest, RunnerLevelsSoundEveryRunnerEvent) {
     RunnerHarness h;
     const std::string file = h.WorkDir() + "/runner.wav";
-    RunResult r = h.Run({"--level-file", Level(4), "--replay", Fixture("replays/runner_level4.json"), "--audio-out", file});
+    RunResult r =
+        h.Run({"--level-file", Level(4), "--replay", Fixture("replays/runner_level4.json"), "--audio-out", file});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::map<std::string, int> n;
     for (const auto& l : Sounds(r)) ++n[l["name"].get<std::string>()];
@@ -247,14 +248,16 @@ TEST(SoundRenderTest, MusicPlaysUntilItsOwnSwitchOrTheSoundSwitchIsOffAndIsNever
 
     // The music switch: stored as isMusicOn 0, the music stops, the effects go on.
     const std::string off = h.WorkDir() + "/off.wav";
-    RunResult switched = h.Run({"--seconds", "3", "--audio-out", off, "--replay", h.WriteReplay("m.json", MusicSwitch())});
+    RunResult switched =
+        h.Run({"--seconds", "3", "--audio-out", off, "--replay", h.WriteReplay("m.json", MusicSwitch())});
     ASSERT_EQ(switched.exitCode, 0) << switched.output;
     EXPECT_EQ(switched.dump["prefs"]["isMusicOn"], 0);
     EXPECT_EQ(Sounds(switched, "tick").size(), 3u) << "the settings controls and the music switch";
     EXPECT_GE(Render(off).SilentShare(1.2, 3.0), 0.95);
     // It stays off on the next launch, while the sound switch stays on.
     const std::string later = h.WorkDir() + "/later.wav";
-    RunResult next = h.Run({"--replay", Fixture("replays/straight_throw.json"), "--seconds", "6", "--audio-out", later});
+    RunResult next =
+        h.Run({"--replay", Fixture("replays/straight_throw.json"), "--seconds", "6", "--audio-out", later});
     EXPECT_EQ(next.dump["prefs"]["isSoundOn"], nullptr);
     EXPECT_GT(Sounds(next, "throw").size(), 0u);
     const Render quiet(later);

@@ -86,8 +86,8 @@ bool Audio::Play(SoundId id, const Cue& cue, double now) {
         } else {
             s.lastVoice = now;
             const std::vector<float>& clip = Clip(s);
-            AudioCommand c{AudioCommand::Type::Start, id, clip.data(), static_cast<int>(clip.size()), cue.pitch,
-                           s.gain * cue.gain};
+            AudioCommand c{AudioCommand::Type::Start,     id,        clip.data(),
+                           static_cast<int>(clip.size()), cue.pitch, s.gain * cue.gain};
             c.bus = s.style.bus;
             c.budget = s.style.budget;
             c.loop = s.style.loop;

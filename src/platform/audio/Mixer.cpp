@@ -210,8 +210,7 @@ void Mixer::MixBlock(float* out, int frames, int channels) {
     float level = Peak(fx, frames);
     if (anyBed) level = std::max(level, Peak(bed, frames) * bedTo);
     const float musicFrom = m_musicGain;
-    const float musicTo =
-        Follow(musicFrom, std::max(kMusicFloor, 1.0f / (1.0f + kMusicDuckDepth * level)), duckShare);
+    const float musicTo = Follow(musicFrom, std::max(kMusicFloor, 1.0f / (1.0f + kMusicDuckDepth * level)), duckShare);
 
     const float master = m_master.load(std::memory_order_relaxed);
     const float inv = 1.0f / static_cast<float>(frames);

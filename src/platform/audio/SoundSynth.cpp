@@ -33,7 +33,8 @@ class Noise {
 class Svf {
   public:
     void Step(float x, float cutoff, float q, int rate) {
-        const float f = 2.0f * std::sin(kPi * std::min(cutoff, static_cast<float>(rate) * 0.2f) / static_cast<float>(rate));
+        const float f =
+            2.0f * std::sin(kPi * std::min(cutoff, static_cast<float>(rate) * 0.2f) / static_cast<float>(rate));
         m_low += f * m_band;
         m_high = x - m_low - m_band / q;
         m_band += f * m_high;
@@ -77,7 +78,8 @@ float Env(float t, float attack, float decay, float length) {
 /// for `seconds` into `s` from index `from` on. Indices past the end are
 /// dropped, or with `wrap` go round to the start (a note that rings over the
 /// seam of a music loop).
-template <class F> void AddInto(std::vector<float>& s, int rate, int from, float seconds, F&& sample, bool wrap = false) {
+template <class F>
+void AddInto(std::vector<float>& s, int rate, int from, float seconds, F&& sample, bool wrap = false) {
     const int n = static_cast<int>(s.size());
     if (n == 0) return;
     const int count = Frames(seconds, rate);
@@ -208,7 +210,8 @@ std::vector<float> Music(int rate, const Song& song) {
             AddInto(
                 s, rate, at(barStart), len,
                 [&](float t) {
-                    const float env = std::min(1.0f, t / 0.25f) * std::min(1.0f, (len - t) / 0.5f) * (0.8f + 0.2f * std::exp(-t));
+                    const float env =
+                        std::min(1.0f, t / 0.25f) * std::min(1.0f, (len - t) / 0.5f) * (0.8f + 0.2f * std::exp(-t));
                     const float p = a.Phase(f, rate);
                     const float tone = std::sin(p) + 0.3f * std::sin(2 * p) + 0.12f * std::sin(3 * p);
                     return song.padLevel * env * (tone + 0.6f * c.Next(f * 1.004f, rate));
@@ -244,7 +247,8 @@ std::vector<float> Music(int rate, const Song& song) {
                 [&](float t) {
                     const float index = 1.2f * std::exp(-t / 0.04f);
                     const float m = mod.Next(f * 2.0f, rate);
-                    return song.arpLevel * std::sin(car.Phase(f, rate) + index * m) * Env(t, 0.002f, song.arpDecay, len);
+                    return song.arpLevel * std::sin(car.Phase(f, rate) + index * m) *
+                           Env(t, 0.002f, song.arpDecay, len);
                 },
                 true);
         }
@@ -344,8 +348,8 @@ std::vector<float> SoundSynth::Crack(int rate) {
         dark.Step(x, 2000.0f - 1100.0f * std::min(1.0f, t / 0.05f), 1.2f, rate);
         snap.Step(x, 2400.0f, 1.5f, rate);
         const float body = (square.Next(240.0f, rate) > 0 ? 1.0f : -1.0f) * 0.3f * Env(t, 0.001f, 0.02f, seconds);
-        return 1.6f * dark.Low() * Env(t, 0.0005f, 0.025f, seconds) + 0.9f * snap.Band() * Env(t, 0.0005f, 0.008f, seconds) +
-               body;
+        return 1.6f * dark.Low() * Env(t, 0.0005f, 0.025f, seconds) +
+               0.9f * snap.Band() * Env(t, 0.0005f, 0.008f, seconds) + body;
     }));
 }
 
@@ -423,8 +427,8 @@ std::vector<float> SoundSynth::Shot(int rate) {
 }
 
 std::vector<float> SoundSynth::Bonk(int rate) {
-    return Finish(Metal(rate, 0.20f, 520.0f, 0.97f, {{1.0f, 1.0f, 0.05f}, {2.3f, 0.6f, 0.03f}, {3.9f, 0.3f, 0.015f}},
-                        0.5f));
+    return Finish(
+        Metal(rate, 0.20f, 520.0f, 0.97f, {{1.0f, 1.0f, 0.05f}, {2.3f, 0.6f, 0.03f}, {3.9f, 0.3f, 0.015f}}, 0.5f));
 }
 
 std::vector<float> SoundSynth::Chime(int rate) {
@@ -474,8 +478,8 @@ std::vector<float> SoundSynth::Ratchet(int rate) {
 }
 
 std::vector<float> SoundSynth::Clunk(int rate) {
-    return Finish(Metal(rate, 0.18f, 620.0f, 0.98f, {{1.0f, 1.0f, 0.05f}, {2.1f, 0.5f, 0.03f}, {3.3f, 0.3f, 0.015f}},
-                        0.8f));
+    return Finish(
+        Metal(rate, 0.18f, 620.0f, 0.98f, {{1.0f, 1.0f, 0.05f}, {2.1f, 0.5f, 0.03f}, {3.3f, 0.3f, 0.015f}}, 0.8f));
 }
 
 std::vector<float> SoundSynth::Cascade(int rate) {
@@ -491,8 +495,8 @@ std::vector<float> SoundSynth::Cascade(int rate) {
 }
 
 std::vector<float> SoundSynth::Tap(int rate) {
-    return Finish(Metal(rate, 0.12f, 1500.0f, 1.0f, {{1.0f, 1.0f, 0.03f}, {1.47f, 0.5f, 0.02f}, {2.09f, 0.25f, 0.012f}},
-                        0.2f));
+    return Finish(
+        Metal(rate, 0.12f, 1500.0f, 1.0f, {{1.0f, 1.0f, 0.03f}, {1.47f, 0.5f, 0.02f}, {2.09f, 0.25f, 0.012f}}, 0.2f));
 }
 
 std::vector<float> SoundSynth::MusicThrow(int rate) {

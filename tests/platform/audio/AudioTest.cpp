@@ -117,10 +117,10 @@ TEST_F(AudioFront, StartsWithinAVoiceGapOrFoldedIntoAnotherSoundAreCountedButThi
         int voicesAfter;
     };
     const Step steps[] = {
-        {blip, 20.00, -1, 1},   // a voice
-        {blip, 20.05, -1, 1},   // within the gap: thickens it
-        {blip, 20.12, -1, 2},   // past the gap from the last voice: a second voice
-        {swell, 20.20, -1, 3},  // voicing only: plays, but is neither counted nor observed
+        {blip, 20.00, -1, 1},     // a voice
+        {blip, 20.05, -1, 1},     // within the gap: thickens it
+        {blip, 20.12, -1, 2},     // past the gap from the last voice: a second voice
+        {swell, 20.20, -1, 3},    // voicing only: plays, but is neither counted nor observed
         {knock, 20.25, swell, 3}, // folded: counted and observed, thickens the swell
     };
     for (const Step& s : steps) {

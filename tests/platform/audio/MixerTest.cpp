@@ -137,14 +137,16 @@ TEST(Mixer, DuckingEffectsPushTheBedDownAndAnyEffectPushesTheMusicDown) {
 
 TEST(Mixer, MusicLoopsUntilStoppedKeepsItsTempoAndIsNeverTakenForAnEffect) {
     std::vector<float> loop(101);
-    for (std::size_t i = 0; i < loop.size(); ++i) loop[i] = 0.001f * static_cast<float>(i % 100); // 0 .. 0.099, then 0 again
+    for (std::size_t i = 0; i < loop.size(); ++i)
+        loop[i] = 0.001f * static_cast<float>(i % 100); // 0 .. 0.099, then 0 again
     const std::vector<float> knock(1000, 0.1f);
     Mixer m(2);
     m.SetMasterGain(1);
     m.SetRate(0.5f); // slow motion: the effects slow down, the music does not
     m.Post(On(Start(loop, 7), AudioBus::Music, 1, true));
     const std::vector<float> out = Mono(m, 350);
-    for (int i = 0; i < 350; ++i) ASSERT_NEAR(out[static_cast<std::size_t>(i)], 0.001f * static_cast<float>(i % 100), 1e-5f) << i;
+    for (int i = 0; i < 350; ++i)
+        ASSERT_NEAR(out[static_cast<std::size_t>(i)], 0.001f * static_cast<float>(i % 100), 1e-5f) << i;
     // Two effects on a table of two voices: the second takes the first, not the music.
     m.Post(Start(knock, 1));
     m.Post(Start(knock, 2));
@@ -157,7 +159,8 @@ TEST(Mixer, MusicLoopsUntilStoppedKeepsItsTempoAndIsNeverTakenForAnEffect) {
     EXPECT_EQ(m.ActiveVoices(), 0);
     std::vector<float> peaks; // the loop's peak in each 100-frame period
     for (std::size_t from = 0; from + 100 <= fading.size(); from += 100)
-        peaks.push_back(*std::max_element(fading.begin() + static_cast<long>(from), fading.begin() + static_cast<long>(from + 100)));
+        peaks.push_back(*std::max_element(fading.begin() + static_cast<long>(from),
+                                          fading.begin() + static_cast<long>(from + 100)));
     EXPECT_GT(peaks.front(), 0.09f) << "no cut at the stop";
     EXPECT_LT(peaks.back(), 0.01f);
     EXPECT_TRUE(std::is_sorted(peaks.rbegin(), peaks.rend())) << "it only gets quieter";

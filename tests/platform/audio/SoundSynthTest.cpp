@@ -46,9 +46,9 @@ std::vector<double> Power(const std::vector<float>& s, double& binHz) {
 }
 
 struct Spectrum {
-    double centroid = 0;   // Hz
-    double above300 = 0;   // share of the energy above 300 Hz
-    double nearPeak = 0;   // share of the energy within 3 % of the strongest frequency
+    double centroid = 0; // Hz
+    double above300 = 0; // share of the energy above 300 Hz
+    double nearPeak = 0; // share of the energy within 3 % of the strongest frequency
 };
 
 Spectrum Measure(const std::vector<float>& s) {
@@ -64,7 +64,8 @@ Spectrum Measure(const std::vector<float>& s) {
     }
     double near = 0;
     for (std::size_t k = 1; k < p.size(); ++k)
-        if (std::abs(static_cast<double>(k) - static_cast<double>(peak)) <= 0.03 * static_cast<double>(peak)) near += p[k];
+        if (std::abs(static_cast<double>(k) - static_cast<double>(peak)) <= 0.03 * static_cast<double>(peak))
+            near += p[k];
     return {weighted / total, high / total, near / total};
 }
 
@@ -75,16 +76,16 @@ struct Effect {
 };
 
 const Effect kEffects[] = {
-    {"whoosh", SoundSynth::Whoosh, 0.1f, 0.3f},     {"swell", SoundSynth::Swell, 1.0f, 2.0f},
-    {"blip", SoundSynth::Blip, 0.04f, 0.2f},        {"thud", SoundSynth::Thud, 0.08f, 0.25f},
-    {"crack", SoundSynth::Crack, 0.08f, 0.25f},     {"clink", SoundSynth::Clink, 0.2f, 0.5f},
-    {"drop", SoundSynth::Drop, 0.15f, 0.5f},        {"shatter", SoundSynth::Shatter, 0.2f, 0.6f},
+    {"whoosh", SoundSynth::Whoosh, 0.1f, 0.3f},      {"swell", SoundSynth::Swell, 1.0f, 2.0f},
+    {"blip", SoundSynth::Blip, 0.04f, 0.2f},         {"thud", SoundSynth::Thud, 0.08f, 0.25f},
+    {"crack", SoundSynth::Crack, 0.08f, 0.25f},      {"clink", SoundSynth::Clink, 0.2f, 0.5f},
+    {"drop", SoundSynth::Drop, 0.15f, 0.5f},         {"shatter", SoundSynth::Shatter, 0.2f, 0.6f},
     {"jingle up", SoundSynth::JingleUp, 0.4f, 1.2f}, {"jingle down", SoundSynth::JingleDown, 0.4f, 1.2f},
-    {"tick", SoundSynth::Tick, 0.01f, 0.06f},       {"pop", SoundSynth::Pop, 0.05f, 0.2f},
-    {"shot", SoundSynth::Shot, 0.05f, 0.2f},        {"bonk", SoundSynth::Bonk, 0.1f, 0.3f},
-    {"chime", SoundSynth::Chime, 0.3f, 0.8f},       {"buzz", SoundSynth::Buzz, 0.3f, 0.6f},
-    {"ratchet", SoundSynth::Ratchet, 1.0f, 2.0f},   {"clunk", SoundSynth::Clunk, 0.1f, 0.3f},
-    {"cascade", SoundSynth::Cascade, 0.5f, 1.0f},   {"tap", SoundSynth::Tap, 0.05f, 0.2f},
+    {"tick", SoundSynth::Tick, 0.01f, 0.06f},        {"pop", SoundSynth::Pop, 0.05f, 0.2f},
+    {"shot", SoundSynth::Shot, 0.05f, 0.2f},         {"bonk", SoundSynth::Bonk, 0.1f, 0.3f},
+    {"chime", SoundSynth::Chime, 0.3f, 0.8f},        {"buzz", SoundSynth::Buzz, 0.3f, 0.6f},
+    {"ratchet", SoundSynth::Ratchet, 1.0f, 2.0f},    {"clunk", SoundSynth::Clunk, 0.1f, 0.3f},
+    {"cascade", SoundSynth::Cascade, 0.5f, 1.0f},    {"tap", SoundSynth::Tap, 0.05f, 0.2f},
 };
 
 TEST(SoundSynth, EveryEffectIsShortFullScaleSilentAtItsEndsAndRepeatable) {
