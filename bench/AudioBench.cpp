@@ -76,12 +76,12 @@ BENCHMARK(BM_MixBuffer)->Arg(32)->Arg(8)->Unit(benchmark::kMicrosecond);
 void BM_SynthesizeAll(benchmark::State& state) {
     const int rate = AudioDevice::kSampleRate;
     for (auto _ : state) {
-        for (auto make : {SoundSynth::Whoosh,     SoundSynth::Swell,      SoundSynth::Blip,    SoundSynth::Thud,
-                          SoundSynth::Crack,      SoundSynth::Clink,      SoundSynth::Drop,    SoundSynth::Shatter,
-                          SoundSynth::JingleUp,   SoundSynth::JingleDown, SoundSynth::Tick,    SoundSynth::Pop,
-                          SoundSynth::Shot,       SoundSynth::Bonk,       SoundSynth::Chime,   SoundSynth::Buzz,
-                          SoundSynth::Ratchet,    SoundSynth::Clunk,      SoundSynth::Cascade, SoundSynth::Tap,
-                          SoundSynth::MusicThrow, SoundSynth::MusicRunner})
+        for (auto make : {SoundSynth::Whoosh,   SoundSynth::Swell,      SoundSynth::Blip,       SoundSynth::Thud,
+                          SoundSynth::Crack,    SoundSynth::Clink,      SoundSynth::Drop,       SoundSynth::Shatter,
+                          SoundSynth::JingleUp, SoundSynth::JingleDown, SoundSynth::Tick,       SoundSynth::Pop,
+                          SoundSynth::Shot,     SoundSynth::Bonk,       SoundSynth::Chime,      SoundSynth::Buzz,
+                          SoundSynth::Ratchet,  SoundSynth::Clunk,      SoundSynth::Cascade,    SoundSynth::Tap,
+                          SoundSynth::Step,     SoundSynth::MusicThrow, SoundSynth::MusicRunner})
             benchmark::DoNotOptimize(make(rate));
     }
 }

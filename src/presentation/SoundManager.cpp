@@ -58,6 +58,7 @@ enum Sfx {
     kPile,
     kLand,
     kVolley,
+    kStep,
     kMusicThrow,
     kMusicRunner,
     kSfxCount
@@ -102,8 +103,9 @@ const std::array<Recipe, kSfxCount> kRecipes{{
     {"reel", SoundSynth::Clunk, 0.32f, kPlain},
     {"pile", SoundSynth::Cascade, 0.22f, kPlain},
     {"land", SoundSynth::Tap, 0.18f, Busy(3, 0.05)},
-    // Voicing only, never traced: the swell of a volley and the music.
+    // Voicing only, never traced: the swell of a volley, the runner's footsteps and the music.
     {"volley", SoundSynth::Swell, 0.2f, kBed},
+    {"step", SoundSynth::Step, 0.07f, kBed},
     {"music", SoundSynth::MusicThrow, 0.09f, kMusic},
     {"musicrunner", SoundSynth::MusicRunner, 0.09f, kMusic},
 }};
@@ -124,6 +126,9 @@ constexpr float kKnocked = 1.5f;
 // A landed coin: falling faster than this (m/s) and keeping less than this share of it.
 constexpr float kLandSpeed = 2.5f;
 constexpr float kLandKeeps = 0.25f;
+// The runner's stride and the most it can walk in one frame (m).
+constexpr float kStride = 1.6f;
+constexpr float kLongestStep = 3.0f;
 // Seconds a thrown coin is watched.
 constexpr float kCoinWatch = 4.0f;
 
@@ -151,6 +156,7 @@ void SoundManager::Update() {
     Audio::Get().SetRate(1.0f + timeScalePitch * (scale - 1.0f));
     if (Instance.Get() != this) return;
     UpdateMusic();
+    Footsteps();
     if (!m_watched.empty() || !m_targets.empty()) WatchBodies();
     if (!m_reelTimers.empty()) {
         for (float& t : m_reelTimers) t -= Time::deltaTime;
@@ -265,7 +271,28 @@ void SoundManager::SwitchChanged() {
 
 void SoundManager::Pickup(int stackSize) { Play(kPickup, PickupPitch(stackSize)); }
 
-void SoundManager::UseRunnerMusic() { m_runnerMusic = true; }
+void SoundManager::RunnerLevel(GameObject* runner) {
+    m_runnerMusic = true;
+    m_runner = runner ? runner->GetTransform() : nullptr;
+    if (Transform* t = m_runner.Get()) m_runnerWas = t->GetPosition();
+}
+
+void SoundManager::Footsteps() {
+    // A step a stride of the way the runner walks; a jump of more than a few
+    // metres in one frame (a placement) is no walk.
+    Transform* t = m_runner.Get();
+    if (!t) return;
+    const Vec3 at = t->GetPosition();
+    const float moved = std::hypot(at.x - m_runnerWas.x, at.z - m_runnerWas.z);
+    m_runnerWas = at;
+    if (moved > kLongestStep) return;
+    m_stride += moved;
+    if (m_stride < kStride) return;
+    m_stride -= kStride;
+    if (UiManager::isSoundOn() == 0) return;
+    m_leftFoot = !m_leftFoot;
+    Audio::Get().Play(g_ids[kStep], Audio::Cue{m_leftFoot ? 1.0f : 0.92f}, Time::unscaledTime);
+}
 
 void SoundManager::Fire(GameObject* runner) {
     Play(kFire);

@@ -13,6 +13,8 @@
 //   ducks under every effect.
 // - Busy sounds (gate blips, arrivals, coins landing on the table) have a
 //   voice budget and a gap within which a new start thickens the last voice.
+// - A runner walking makes soft footsteps, a step a stride (voicing only,
+//   never traced, like the swell and the music).
 // - Music: one loop for the throw levels and one for runner levels, played
 //   while both the sound switch and the music switch ("isMusicOn",
 //   UiManager::isMusicOn, 1 when absent) are on. It carries on over a reload
@@ -33,6 +35,7 @@ namespace dr {
 
 class GameObject;
 class Rigidbody;
+class Transform;
 
 class SoundManager : public Component {
   public:
@@ -80,8 +83,9 @@ class SoundManager : public Component {
     /// An object joins the runner's stack, which now holds `stackSize`: the
     /// higher the stack, the higher the pop (half a semitone an object, up to an octave).
     void Pickup(int stackSize);
-    /// A runner level is loaded: its music is the runner's loop.
-    void UseRunnerMusic();
+    /// A runner level is loaded: its music is the runner's loop, and the
+    /// runner's footsteps follow the way it walks.
+    void RunnerLevel(GameObject* runner);
     /// The runner fires an object. From the first shot on, each loose body of
     /// the runner's level (its targets) bonks when it is first knocked into motion.
     void Fire(GameObject* runner);
@@ -110,6 +114,7 @@ class SoundManager : public Component {
     void ReadSwitches();
     void UpdateMusic();
     void WatchBodies();
+    void Footsteps();
 
     struct Watched {
         Ref<Rigidbody> body;
@@ -119,6 +124,10 @@ class SoundManager : public Component {
 
     bool m_musicOn = false;
     bool m_runnerMusic = false;
+    Ref<Transform> m_runner;
+    Vec3 m_runnerWas{0, 0, 0};
+    float m_stride = 0;
+    bool m_leftFoot = false;
     int m_gateCrossings = 0;
     int m_volleySize = 0;  // discs of the last volley
     int m_volleyDiscs = 0; // discs of the volley still leaving the hand (0: none, throws swish)

@@ -67,7 +67,7 @@ void PlayerMain::Awake() {
         launcher->GetGameObject()->SetActive(false);
     }
     if (GameManager* gm = GameManager::Instance.Get()) gm->playerHammer = nullptr;
-    if (SoundManager* sound = SoundManager::Instance.Get()) sound->UseRunnerMusic();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->RunnerLevel(GetGameObject());
     // A runner level starts with a slide.
     if (UiManager* ui = UiManager::Instance.Get()) ui->SetStartMode(StartButton::SLIDE);
 }

@@ -225,6 +225,17 @@ TEST(SoundRenderTest, RunnerLevelsSoundEveryRunnerEvent) {
     ASSERT_GT(playing, 0);
     EXPECT_LE(wav.SilentShare(playing, ended), 0.4);
     EXPECT_LE(wav.PeakDb(), -3.0);
+    // Without the music, the runner's footsteps still carry its walk (the first
+    // stretch, from the slide to the first spinner block), and make no sound line.
+    RunnerHarness quiet;
+    quiet.Run({"--seconds", "1.5", "--replay", quiet.WriteReplay("m.json", MusicSwitch())});
+    const std::string walkFile = quiet.WorkDir() + "/walk.wav";
+    RunResult walk = quiet.Run({"--level-file", Level(4), "--replay", Fixture("replays/runner_level4.json"),
+                                "--seconds", "6", "--audio-out", walkFile});
+    ASSERT_EQ(walk.dump["prefs"]["isMusicOn"], 0);
+    const Render steps(walkFile);
+    EXPECT_LE(steps.SilentShare(playing + 0.2, 6.0), 0.4);
+    for (const auto& l : Sounds(walk)) EXPECT_NE(l["name"], "step");
 
     // A careless run fails the door: it buzzes, then the game-over jingle.
     RunResult careless = h.Run({"--level-file", Level(4), "--replay", Fixture("replays/runner_careless.json")});

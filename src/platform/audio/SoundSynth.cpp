@@ -499,6 +499,18 @@ std::vector<float> SoundSynth::Tap(int rate) {
         Metal(rate, 0.12f, 1500.0f, 1.0f, {{1.0f, 1.0f, 0.03f}, {1.47f, 0.5f, 0.02f}, {2.09f, 0.25f, 0.012f}}, 0.2f));
 }
 
+std::vector<float> SoundSynth::Step(int rate) {
+    const float seconds = 0.09f;
+    Noise noise(89);
+    Svf scuff;
+    Osc knock;
+    return Finish(Synth(rate, seconds, [&](float t) {
+        scuff.Step(noise.Next(), 900.0f, 1.2f, rate);
+        return scuff.Band() * Env(t, 0.001f, 0.018f, seconds) +
+               0.5f * knock.Next(320.0f - 80.0f * std::min(1.0f, t / 0.03f), rate) * Env(t, 0.001f, 0.02f, seconds);
+    }));
+}
+
 std::vector<float> SoundSynth::MusicThrow(int rate) {
     return Music(rate, {104.0f,
                         {{{261.63f, 329.63f, 392.0f},

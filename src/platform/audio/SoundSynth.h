@@ -29,6 +29,7 @@
 //   Clunk       0.18 s  a heavy metal latch                       (a reel stops)
 //   Cascade     0.80 s  a run of coin clinks                      (a coin pile collected)
 //   Tap         0.12 s  a soft, short clink                       (a coin lands on the table)
+//   Step        0.09 s  a soft scuff over a low knock             (a footstep of the runner)
 //
 //   MusicThrow   about 9.2 s loop, 104 bpm, soft pads, bass and bell arpeggio
 //   MusicRunner  about 7.5 s loop, 128 bpm, pulse, bass and plucked arpeggio
@@ -58,6 +59,7 @@ class SoundSynth {
     static std::vector<float> Clunk(int sampleRate);
     static std::vector<float> Cascade(int sampleRate);
     static std::vector<float> Tap(int sampleRate);
+    static std::vector<float> Step(int sampleRate);
 
     static std::vector<float> MusicThrow(int sampleRate);
     static std::vector<float> MusicRunner(int sampleRate);

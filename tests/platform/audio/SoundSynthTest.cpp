@@ -86,6 +86,7 @@ const Effect kEffects[] = {
     {"chime", SoundSynth::Chime, 0.3f, 0.8f},        {"buzz", SoundSynth::Buzz, 0.3f, 0.6f},
     {"ratchet", SoundSynth::Ratchet, 1.0f, 2.0f},    {"clunk", SoundSynth::Clunk, 0.1f, 0.3f},
     {"cascade", SoundSynth::Cascade, 0.5f, 1.0f},    {"tap", SoundSynth::Tap, 0.05f, 0.2f},
+    {"step", SoundSynth::Step, 0.05f, 0.15f},
 };
 
 TEST(SoundSynth, EveryEffectIsShortFullScaleSilentAtItsEndsAndRepeatable) {
