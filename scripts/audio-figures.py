@@ -102,12 +102,20 @@ def fft(a):
 
 
 def spectrum(part, rate):
-    """(centroid in Hz, share of energy above 300 Hz) of a Hann-windowed piece."""
+    """(centroid in Hz, share of energy above 300 Hz) of a piece under a Tukey
+    window: flat but for 5 % tapers at each end, so a sound's attack at the
+    start of its window keeps its weight."""
     n = 1
     while n < len(part):
         n <<= 1
     m = len(part)
-    windowed = [part[i] * (0.5 - 0.5 * math.cos(2 * math.pi * i / max(1, m - 1))) for i in range(m)]
+    taper = max(1, m // 20)
+
+    def weight(i):
+        edge = min(i, m - 1 - i)
+        return 0.5 - 0.5 * math.cos(math.pi * edge / taper) if edge < taper else 1.0
+
+    windowed = [part[i] * weight(i) for i in range(m)]
     spec = fft(windowed + [0.0] * (n - m))
     total = weighted = high = 0.0
     for k in range(1, n // 2):

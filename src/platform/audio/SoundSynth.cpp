@@ -507,7 +507,7 @@ std::vector<float> SoundSynth::Step(int rate) {
     return Finish(Synth(rate, seconds, [&](float t) {
         scuff.Step(noise.Next(), 900.0f, 1.2f, rate);
         return scuff.Band() * Env(t, 0.001f, 0.018f, seconds) +
-               0.5f * knock.Next(320.0f - 80.0f * std::min(1.0f, t / 0.03f), rate) * Env(t, 0.001f, 0.02f, seconds);
+               0.5f * knock.Next(440.0f - 90.0f * std::min(1.0f, t / 0.03f), rate) * Env(t, 0.001f, 0.02f, seconds);
     }));
 }
 
