@@ -116,10 +116,10 @@ def spectrum(part, rate):
         return 0.5 - 0.5 * math.cos(math.pi * edge / taper) if edge < taper else 1.0
 
     windowed = [part[i] * weight(i) for i in range(m)]
-    spec = fft(windowed + [0.0] * (n - m))
+    bins = fft(windowed + [0.0] * (n - m))
     total = weighted = high = 0.0
     for k in range(1, n // 2):
-        p = abs(spec[k]) ** 2
+        p = abs(bins[k]) ** 2
         f = k * rate / n
         total += p
         weighted += p * f
