@@ -17,6 +17,7 @@ DR_COMPONENT(TrajectoryPredictor) {
     t.Field("iterationLimit", &TrajectoryPredictor::iterationLimit);
     t.Field("reuseLine", &TrajectoryPredictor::reuseLine);
     t.Field("lineColor", &TrajectoryPredictor::lineColor);
+    t.Field("widthPerUnit", &TrajectoryPredictor::widthPerUnit);
 }
 
 // Out of line so that code using the type links this file and its registration.
@@ -24,8 +25,6 @@ TrajectoryPredictor::~TrajectoryPredictor() = default;
 
 namespace {
 constexpr const char* kLineName = "TrajectoryLine";
-// lineWidth 1 draws a ribbon a tenth of a world unit wide.
-constexpr float kWidthScale = 0.1f;
 } // namespace
 
 Vec3 TrajectoryPredictor::PhysicsGravity() { return Physics::Gravity(); }
@@ -91,7 +90,7 @@ const std::vector<Vec3>& TrajectoryPredictor::Predict3D(Vec3 start, Vec3 velocit
     }
     if (LineRenderer* line = EnsureLine()) {
         line->useWorldSpace = true;
-        line->startWidth = lineWidth * kWidthScale;
+        line->startWidth = lineWidth * widthPerUnit;
         line->color = lineColor;
         line->SetPositions(m_points);
         line->SetEnabled(true);

@@ -25,8 +25,11 @@ class TrajectoryPredictor : public Component {
     using Blocker = std::function<bool(Vec3 a, Vec3 b, Vec3& hit)>;
 
     float accuracy = 0.99f;
-    /// The line's width is lineWidth x 0.1 world units.
+    /// The line's width is lineWidth x widthPerUnit world units.
     float lineWidth = 1;
+    /// World width of one unit of lineWidth (a tenth of a unit unless the
+    /// template sets it: a line seen from afar needs more to read).
+    float widthPerUnit = 0.1f;
     int iterationLimit = 600;
     bool reuseLine = true;
     Color lineColor{1, 1, 1, 1};
