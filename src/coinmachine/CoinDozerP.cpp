@@ -35,6 +35,7 @@ DR_COMPONENT(CoinDozerP) {
     t.Field("coinParent", &CoinDozerP::coinParent);
     t.Field("coinPos", &CoinDozerP::coinPos);
     t.Field("KillHeight", &CoinDozerP::KillHeight);
+    t.Field("startHeap", &CoinDozerP::startHeap);
     t.Method("Setup", &CoinDozerP::Setup);
     t.Method("LoadCoins", &CoinDozerP::LoadCoins);
     t.Method("SaveData", &CoinDozerP::SaveData);
@@ -123,6 +124,7 @@ void CoinDozerP::LoadCoins() {
     // No stored table (or one that was refused): the coins the scene lists.
     Transform* parent = coinParent.Get();
     if (!parent || !DozerData().empty()) return;
+    PlaceStartHeap();
     m_restoreQueue.clear();
     m_restoreNext = 0;
     m_placed = 0;
@@ -130,6 +132,20 @@ void CoinDozerP::LoadCoins() {
     const std::vector<Gtransform> listed = coinPos;
     PlaceCoins(listed, nullptr);
     ReportOverCap();
+}
+
+void CoinDozerP::PlaceStartHeap() {
+    Transform* heap = startHeap.Get();
+    Transform* parent = coinParent.Get();
+    if (!heap || !parent) return;
+    for (Transform* coin : std::vector<Transform*>(heap->Children())) {
+        if (coin->IsDestroyed()) continue;
+        const Vec3 local = coin->GetLocalPosition();
+        const Quat rotation = coin->GetLocalRotation();
+        coin->SetParent(parent, false);
+        coin->SetLocalPosition(local);
+        coin->SetLocalRotation(rotation);
+    }
 }
 
 bool CoinDozerP::BeginRestore() {
@@ -147,6 +163,7 @@ bool CoinDozerP::AcceptTable(std::vector<Gtransform>&& records) {
     if (!parent) return false;
     if (!CoinTemplates() || !CoinTemplates()->FireCoinPrefab) {
         Log::EngineError("DozerData cannot be restored: no coin template; the table keeps the coins the scene placed");
+        PlaceStartHeap();
         return false;
     }
     for (Transform* child : std::vector<Transform*>(parent->Children())) Destroy(child->GetGameObject());
@@ -174,6 +191,7 @@ void CoinDozerP::RestoreSome(size_t read, size_t place) {
         if (status == CoinTableFormat::Reader::Status::Refused) {
             Log::EngineError("DozerData cannot be read (" + reader->Error() +
                              "); the table keeps the coins the scene placed and the stored text is left as it is");
+            PlaceStartHeap();
             return;
         }
         if (!AcceptTable(std::move(reader->Records()))) return;
