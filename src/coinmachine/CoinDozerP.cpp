@@ -380,7 +380,8 @@ void CoinDozerP::SaveData() {
 int CoinDozerP::SaveTableAndPay() {
     FinishSave(); // a payout still being written is stored first, whole and in order
     ScoreManager* wallet = ScoreManager::Instance.Get();
-    const int collected = wallet ? wallet->DisplayCoinScreens : 0;
+    // The level's coins under the multiplier of the wall hit last.
+    const int collected = wallet ? wallet->LevelPayout() : 0;
     const int due = static_cast<int>(static_cast<uint32_t>(collected) - static_cast<uint32_t>(m_paidCoins));
     PendingSave save;
     save.table = static_cast<bool>(coinParent);

@@ -102,7 +102,8 @@ class CoinDozerP : public Component {
 
     /// The restart payout, in ONE store transaction: saves the table
     /// ("DozerData") and pays the coins collected so far in this scene
-    /// (ScoreManager::DisplayCoinScreens) into "TotalCoins". Returns the wallet
+    /// under the multiplier of the wall hit last (ScoreManager::LevelPayout)
+    /// into "TotalCoins". Returns the wallet
     /// total after the payment, which the header shows.
     ///
     /// ScoreManager::PayRestart calls this for the restart sequence, at its

@@ -4,6 +4,10 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/store/Prefs.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace dr {
 
 DR_COMPONENT(ScoreManager) {
@@ -17,12 +21,23 @@ int ScoreManager::TotalCoins() { return Prefs::GetInt("TotalCoins", 0); }
 
 void ScoreManager::SetTotalCoins(int value) { Prefs::SetInt("TotalCoins", value); }
 
+int ScoreManager::Payout(int coins, float multiplier) {
+    if (!std::isfinite(multiplier) || multiplier < 0) multiplier = 1;
+    const double product = std::floor(static_cast<double>(coins) * static_cast<double>(multiplier));
+    return static_cast<int>(std::clamp(product, static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+float ScoreManager::AppliedMultiplier() const {
+    return std::isfinite(CurrentMultiplier) && CurrentMultiplier >= 0 ? CurrentMultiplier : 1.0f;
+}
+
 int ScoreManager::PayRestart() {
     // The table save and the payout of what was collected so far are one store
     // transaction, so quitting at any moment loses no coin and pays none twice.
     if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) return dozer->SaveTableAndPay();
     const ScoreManager* score = Instance.Get();
-    const int collected = score ? score->DisplayCoinScreens : 0;
+    const int collected = score ? score->LevelPayout() : 0;
     Prefs::Transaction([&] { SetTotalCoins(TotalCoins() + collected); });
     return TotalCoins();
 }

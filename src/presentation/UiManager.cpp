@@ -5,6 +5,7 @@
 #include "match/LevelManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
+#include "platform/render/Camera.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -12,8 +13,10 @@
 #include "platform/store/AnalyticsReporter.h"
 #include "platform/store/Prefs.h"
 #include "platform/ui/ScreenImage.h"
+#include "platform/ui/ScreenRect.h"
 #include "platform/ui/ScreenText.h"
 #include "presentation/CameraAnimator.h"
+#include "presentation/EffectManager.h"
 #include "presentation/SoundManager.h"
 
 #include <cmath>
@@ -44,6 +47,9 @@ DR_COMPONENT(UiManager) {
     t.Field("textUpdateAnimationDelay", &UiManager::textUpdateAnimationDelay);
     t.Field("RestartSceneDelay", &UiManager::RestartSceneDelay);
     t.Field("WinParticleObject", &UiManager::WinParticleObject);
+    t.Field("PayoutText", &UiManager::PayoutText);
+    t.Field("flyLayer", &UiManager::flyLayer);
+    t.Field("walletTarget", &UiManager::walletTarget);
     t.Method("TapToPlay", &UiManager::TapToPlay);
     t.Method("StarWithSomeDelay", &UiManager::StarWithSomeDelay);
     t.Method("GameOverScreenOn", &UiManager::GameOverScreenOn);
@@ -244,6 +250,50 @@ void UiManager::OnSoundPressed() {
 void UiManager::UpdateCointxtHeader(int amount) { WriteAll(CoinTxtHeader, amount); }
 
 void UiManager::UpdateCointxtScreen(int amount) { WriteAll(CoinTxtScreen, amount); }
+
+std::string UiManager::PayoutLine(int coins, int slotCoins, float multiplier) {
+    const int product = ScoreManager::Payout(coins, multiplier);
+    std::string sum = std::to_string(coins);
+    if (slotCoins > 0) {
+        const int machine = static_cast<int>(static_cast<uint32_t>(coins) - static_cast<uint32_t>(slotCoins));
+        sum = "slot " + std::to_string(slotCoins);
+        if (machine != 0) sum += " + machine " + std::to_string(machine);
+    }
+    const bool multiplied = std::isfinite(multiplier) && multiplier >= 0 && multiplier != 1.0f;
+    if (!multiplied) return slotCoins > 0 && sum != std::to_string(coins) ? sum + " = " + std::to_string(coins) : sum;
+    if (slotCoins > 0) sum = "(" + sum + ")";
+    char m[32];
+    std::snprintf(m, sizeof m, "%g", static_cast<double>(multiplier));
+    return sum + " \u00d7 " + m + " = " + std::to_string(product);
+}
+
+void UiManager::LateUpdate() {
+    ScreenText* label = PayoutText.Get();
+    if (!label || !label->GetGameObject()->IsActiveInHierarchy()) return;
+    const ScoreManager* score = ScoreManager::Instance.Get();
+    const std::string line =
+        score ? PayoutLine(score->DisplayCoinScreens, score->SlotCoins, score->CurrentMultiplier) : "0";
+    if (label->GetText() != line) label->SetText(line);
+}
+
+void UiManager::OnCoinCollected(Vec3 world) {
+    const GameStat state = GameManager::Instance ? GameManager::Instance->currentGameState : GameStat::START;
+    if (state != GameStat::COMPLETED && state != GameStat::OVER) return;
+    EffectManager* fx = EffectManager::Instance.Get();
+    const ScreenRect* layer = flyLayer.Get();
+    const ScreenRect* target = walletTarget.Get();
+    const Camera* cam = Camera::Main();
+    if (!fx || !layer || !target || !cam) return;
+    const Vec3 screen = cam->WorldToScreenPoint(world);
+    if (screen.z <= 0) return;
+    // Both ends in the layer's own space: reference pixels from its centre.
+    const Vec2 centre = layer->WorldRect().Center();
+    const Vec2 from = ScreenRect::ScreenToReference(Vec2{screen.x, screen.y}) - centre;
+    const Vec2 to = target->WorldRect().Center() - centre;
+    // The wallet counters pulse as it arrives.
+    if (fx->tottleCoinText.empty()) fx->tottleCoinText = CoinTxtHeader;
+    fx->ExecuteSingleDiamondEffect(Vec3{from.x, from.y, 0}, Vec3{to.x, to.y, 0}, layer->GetTransform());
+}
 
 void UiManager::UpdateTargetProgression(int /*Progress*/) {}
 
