@@ -252,19 +252,23 @@ void UiManager::UpdateCointxtHeader(int amount) { WriteAll(CoinTxtHeader, amount
 void UiManager::UpdateCointxtScreen(int amount) { WriteAll(CoinTxtScreen, amount); }
 
 std::string UiManager::PayoutLine(int coins, int slotCoins, float multiplier) {
-    const int product = ScoreManager::Payout(coins, multiplier);
+    // The parts: the count, or on a runner level the slot's count and the machine's coins.
     std::string sum = std::to_string(coins);
+    bool addition = false;
     if (slotCoins > 0) {
         const int machine = static_cast<int>(static_cast<uint32_t>(coins) - static_cast<uint32_t>(slotCoins));
         sum = "slot " + std::to_string(slotCoins);
-        if (machine != 0) sum += " + machine " + std::to_string(machine);
+        if (machine != 0) {
+            sum += " + machine " + std::to_string(machine);
+            addition = true;
+        }
     }
     const bool multiplied = std::isfinite(multiplier) && multiplier >= 0 && multiplier != 1.0f;
-    if (!multiplied) return slotCoins > 0 && sum != std::to_string(coins) ? sum + " = " + std::to_string(coins) : sum;
-    if (slotCoins > 0) sum = "(" + sum + ")";
+    if (!multiplied) return addition ? sum + " = " + std::to_string(coins) : sum;
+    if (addition) sum = "(" + sum + ")";
     char m[32];
     std::snprintf(m, sizeof m, "%g", static_cast<double>(multiplier));
-    return sum + " \u00d7 " + m + " = " + std::to_string(product);
+    return sum + " \u00d7 " + m + " = " + std::to_string(ScoreManager::Payout(coins, multiplier));
 }
 
 void UiManager::LateUpdate() {
