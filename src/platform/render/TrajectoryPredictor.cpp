@@ -18,6 +18,7 @@ DR_COMPONENT(TrajectoryPredictor) {
     t.Field("reuseLine", &TrajectoryPredictor::reuseLine);
     t.Field("lineColor", &TrajectoryPredictor::lineColor);
     t.Field("widthPerUnit", &TrajectoryPredictor::widthPerUnit);
+    t.Field("floorHeight", &TrajectoryPredictor::floorHeight);
 }
 
 // Out of line so that code using the type links this file and its registration.
@@ -84,6 +85,13 @@ const std::vector<Vec3>& TrajectoryPredictor::Predict3D(Vec3 start, Vec3 velocit
         if (block && block(m_points.back(), p, hit)) {
             m_points.push_back(hit);
             m_hit = true;
+            break;
+        }
+        if (p.y < floorHeight) {
+            // Where the path crosses the floor height, and no further.
+            const Vec3 a = m_points.back();
+            const float f = a.y > p.y ? (a.y - floorHeight) / (a.y - p.y) : 1.0f;
+            m_points.push_back(a + (p - a) * std::clamp(f, 0.0f, 1.0f));
             break;
         }
         m_points.push_back(p);
