@@ -30,6 +30,18 @@ namespace {
     UiManager::Wallet.headerBeforePayout = &ScoreManager::HeaderBeforePayout;
     UiManager::Wallet.payRestart = &ScoreManager::PayRestart;
     UiManager::Wallet.finishPayout = &ScoreManager::FinishPayout;
+    UiManager::Wallet.slotCoins = [] {
+        const ScoreManager* s = ScoreManager::Instance.Get();
+        return s ? s->SlotCoins : 0;
+    };
+    UiManager::Wallet.multiplier = [] {
+        const ScoreManager* s = ScoreManager::Instance.Get();
+        return s ? s->AppliedMultiplier() : 1.0f;
+    };
+    UiManager::Wallet.payout = [] {
+        const ScoreManager* s = ScoreManager::Instance.Get();
+        return s ? s->LevelPayout() : 0;
+    };
     return true;
 }();
 

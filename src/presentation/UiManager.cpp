@@ -247,7 +247,7 @@ void UiManager::UpdateCointxtHeader(int amount) { WriteAll(CoinTxtHeader, amount
 
 void UiManager::UpdateCointxtScreen(int amount) { WriteAll(CoinTxtScreen, amount); }
 
-std::string UiManager::PayoutLine(int coins, int slotCoins, float multiplier) {
+std::string UiManager::PayoutLine(int coins, int slotCoins, float multiplier, int paid) {
     // The parts: the count, or on a runner level the slot's count and the machine's coins.
     std::string sum = std::to_string(coins);
     bool addition = false;
@@ -264,21 +264,23 @@ std::string UiManager::PayoutLine(int coins, int slotCoins, float multiplier) {
     if (addition) sum = "(" + sum + ")";
     char m[32];
     std::snprintf(m, sizeof m, "%g", static_cast<double>(multiplier));
-    return sum + " \u00d7 " + m + " = " + std::to_string(ScoreManager::Payout(coins, multiplier));
+    return sum + " \u00d7 " + m + " = " + std::to_string(paid);
 }
 
 void UiManager::LateUpdate() {
     ScreenText* label = PayoutText.Get();
     if (!label || !label->GetGameObject()->IsActiveInHierarchy()) return;
-    const ScoreManager* score = ScoreManager::Instance.Get();
-    const std::string line =
-        score ? PayoutLine(score->DisplayCoinScreens, score->SlotCoins, score->CurrentMultiplier) : "0";
+    const float multiplier = Wallet.multiplier ? Wallet.multiplier() : 1.0f;
+    const std::string line = PayoutLine(Ask(Wallet.collected), Ask(Wallet.slotCoins), multiplier, Ask(Wallet.payout));
     if (label->GetText() != line) label->SetText(line);
 }
 
 void UiManager::OnCoinCollected(Vec3 world) {
-    const GameStat state = GameManager::Instance ? GameManager::Instance->currentGameState : GameStat::START;
-    if (state != GameStat::COMPLETED && state != GameStat::OVER) return;
+    const auto shown = [](const UIScreenClass& screen) {
+        const GameObject* o = screen.ScreenObject.Get();
+        return o && o->IsActiveInHierarchy();
+    };
+    if (!shown(GameWinScreen) && !shown(GameOverScreen)) return;
     EffectManager* fx = EffectManager::Instance.Get();
     const ScreenRect* layer = flyLayer.Get();
     const ScreenRect* target = walletTarget.Get();

@@ -38,6 +38,11 @@ class UiManager : public Component {
         int (*payRestart)();
         /// Stores what is left of a payout still being written.
         void (*finishPayout)();
+        /// The runner slot's share of the collected coins.
+        int (*slotCoins)();
+        /// The multiplier of the wall hit last, and what the match pays under it.
+        float (*multiplier)();
+        int (*payout)();
     };
     static inline WalletLink Wallet; // all empty until the coin side fills it in
 
@@ -126,8 +131,8 @@ class UiManager : public Component {
     void UpdateCointxtScreen(int amount);
     /// The sum PayoutText shows: `coins` (of which `slotCoins` came from a
     /// runner slot, the rest from the machine) and, when `multiplier` is not
-    /// 1, the multiplier and the product rounded down.
-    static std::string PayoutLine(int coins, int slotCoins, float multiplier);
+    /// 1, the multiplier and what they pay under it, `paid`.
+    static std::string PayoutLine(int coins, int slotCoins, float multiplier, int paid);
     /// A coin that fell into the collector at `world`: while a result screen
     /// shows, a coin flies from where it fell to the wallet counter.
     void OnCoinCollected(Vec3 world);

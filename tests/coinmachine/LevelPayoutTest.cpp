@@ -39,7 +39,8 @@ TEST(LevelPayoutTest, TheWinScreensSumSaysWhereTheCoinsCameFrom) {
                           Case{24, 0, 1, "24"}, Case{0, 0, 5, "0 \u00d7 5 = 0"},
                           Case{24, 14, 1, "slot 14 + machine 10 = 24"}, Case{14, 14, 1, "slot 14"},
                           Case{24, 14, 2, "(slot 14 + machine 10) \u00d7 2 = 48"}})
-        EXPECT_EQ(UiManager::PayoutLine(c.coins, c.slot, c.multiplier), c.shown);
+        EXPECT_EQ(UiManager::PayoutLine(c.coins, c.slot, c.multiplier, ScoreManager::Payout(c.coins, c.multiplier)),
+                  c.shown);
 }
 
 class LevelPayoutWalletTest : public EngineTest {};
