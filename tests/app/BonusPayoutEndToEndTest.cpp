@@ -80,9 +80,9 @@ std::pair<RunResult, RunResult> PlayAndLookAtTheResult(RunnerHarness& played, Ru
 }
 
 TEST(BonusPayoutEndToEndTest, AWallHitLastMultipliesTheCountAndTheWalletGetsTheSumShown) {
-    // The built-in player aims the bonus at the best wall.
+    // The built-in player aims the bonus at the best wall; level 14 throws 21 coins.
     RunnerHarness played, looked;
-    auto [run, shown] = PlayAndLookAtTheResult(played, looked, 3);
+    auto [run, shown] = PlayAndLookAtTheResult(played, looked, 14);
     ASSERT_EQ(shown.dump["state"], "COMPLETED");
     EXPECT_GT(shown.dump["sounds"]["wall"].get<int>(), 0) << "a coin broke a wall";
     const float multiplier = shown.dump["multiplier"].get<float>();
