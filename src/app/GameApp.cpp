@@ -6,6 +6,7 @@
 #include "app/FrameTimes.h"
 #include "app/GameProbe.h"
 #include "app/GameView.h"
+#include "app/ScreenLabels.h"
 #include "platform/Engine.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
@@ -369,6 +370,7 @@ int GameApp::Loop::Finish() {
         GameProbe::AddToDump(dump);
         dump["frameMs"] = frameTimes.Summary();
         dump["frameMsByState"] = frameTimes.SummaryByState();
+        dump["labels"] = LabelsJson(VisibleLabels(scene, Screen::width, Screen::height));
         std::ofstream out(opt.dumpFile, std::ios::binary | std::ios::trunc);
         out << dump.dump(2) << "\n";
         out.flush();

@@ -1,0 +1,121 @@
+// Every shipped level, played by the built-in player at both phone shapes:
+// on the start screen, at the start of every turn and in the aim view of every
+// turn, the labels the player sees neither overlap nor leave the screen, their
+// capitals are at least 12 px tall at 360 x 640 (scaled on larger screens) and
+// their text stands out from what lies behind it by a contrast of 4.5 or more.
+#include "app/AutoPlayer.h"
+#include "app/ScreenLabels.h"
+#include "app/ShippedLevels.h"
+#include "match/GameSceneFixture.h"
+#include "platform/anim/Animator.h"
+#include "platform/ui/Button.h"
+
+#include <algorithm>
+#include <sstream>
+
+using dr::test::GameSceneTest;
+using namespace dr;
+
+namespace {
+
+struct Size {
+    int width, height;
+};
+
+std::string Describe(const LabelLayout::Placed& l) {
+    std::ostringstream s;
+    s << '"' << (l.icon.empty() ? l.text : "icon " + l.icon) << "\" at [" << l.x << ", " << l.y << ", " << l.width
+      << ", " << l.height << "]";
+    return s.str();
+}
+
+class LabelLayoutEndToEndTest : public GameSceneTest {
+  protected:
+    /// Checks the labels of the current frame; `moment` names it in failures.
+    void CheckLabels(const Size& size, const std::string& moment) {
+        ++m_checked;
+        const std::vector<LabelLayout::Placed> labels = VisibleLabels(*scene, size.width, size.height);
+        const float unit = std::min(size.width / 360.0f, size.height / 640.0f);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const LabelLayout::Placed& a = labels[i];
+            EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.width <= size.width && a.y + a.height <= size.height)
+                << moment << ": " << Describe(a) << " leaves the screen";
+            EXPECT_GE(a.capHeight, 12.0f * unit - 0.05f) << moment << ": " << Describe(a) << " is too small";
+            ASSERT_GT(a.background.a, 0) << moment << ": " << Describe(a) << " has nothing behind it";
+            EXPECT_GE(LabelLayout::Contrast(a.color, a.background), 4.5f)
+                << moment << ": " << Describe(a) << " has too little contrast";
+            for (std::size_t j = i + 1; j < labels.size(); ++j) {
+                const LabelLayout::Placed& b = labels[j];
+                const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+                                     b.y < a.y + a.height;
+                EXPECT_FALSE(overlap) << moment << ": " << Describe(a) << " overlaps " << Describe(b);
+            }
+        }
+    }
+
+    /// Plays level n to its end at `size`, checking the start screen and every turn.
+    void PlayAndCheck(int n, const Size& size) {
+        Screen::width = size.width;
+        Screen::height = size.height;
+        LevelManager::ForcedLevelTestNumber = n;
+        Build();
+        LevelManager::ForcedLevelTestNumber = 0;
+        const std::string level = "level " + std::to_string(n) + " at " + std::to_string(size.width) + "x" +
+                                  std::to_string(size.height);
+        AutoPlayer player(1);
+        std::vector<std::string> controls;
+        int turn = 0;
+        bool turnChecked = false, aimChecked = false;
+        double pressedAt = -1;
+        for (int frame = 0; frame < 60 * 120; ++frame) {
+            const double now = Time::unscaledTime + kDt;
+            player.Pump(now, *scene, Input::Pointer(), controls, Screen::width, Screen::height);
+            for (const std::string& c : controls) Button::PressByMethodName(*scene, c);
+            controls.clear();
+            Frame();
+            player.Observe(now, *scene);
+            if (frame == 10) CheckLabels(size, level + ", start screen");
+
+            GameManager* g = gm();
+            HammerController* h = hammer();
+            if (!g || !h || g->currentGameState != GameStat::PLAYING) continue;
+            const bool ready = !h->isBallFired && !h->isMoving && !g->isPlayerMoving && !h->balls.empty();
+            const bool held = Input::Pointer().GetHeld();
+            if (ready && !held && !turnChecked) {
+                CheckLabels(size, level + ", start of turn " + std::to_string(turn + 1));
+                turnChecked = true;
+            }
+            if (held && pressedAt < 0) pressedAt = now;
+            CameraAnimator* director = CameraAnimator::Instance.Get();
+            const bool aiming = director && director->Cameraanimator &&
+                                director->Cameraanimator->GetCurrentStateName() == "Aim";
+            if (held && aiming && !aimChecked && now - pressedAt > 0.6) {
+                CheckLabels(size, level + ", aim of turn " + std::to_string(turn + 1));
+                aimChecked = true;
+            }
+            if (h->isBallFired && (turnChecked || aimChecked)) {
+                ++turn;
+                turnChecked = aimChecked = false;
+                pressedAt = -1;
+            }
+            if (!player.Levels().empty() && player.Levels().back().outcome != "unfinished") break;
+        }
+    }
+
+    int m_checked = 0;
+};
+
+TEST_F(LabelLayoutEndToEndTest, EveryShippedLevelAtBothShapesKeepsItsLabelsApartOnScreenAndReadable) {
+    for (const Size size : {Size{360, 640}, Size{540, 1170}}) {
+        for (int n : dr::test::ShippedLevels()) {
+            SCOPED_TRACE(n);
+            PlayAndCheck(n, size);
+            TearDown();
+            SetUp();
+        }
+    }
+    // The start screens and at least two turns of each throw level were seen.
+    EXPECT_GT(m_checked, 2 * static_cast<int>(dr::test::ShippedLevels().size()) * 3);
+}
+
+} // namespace
