@@ -6,7 +6,7 @@
 #include "app/FrameTimes.h"
 #include "app/GameProbe.h"
 #include "app/GameView.h"
-#include "app/ScreenLabels.h"
+#include "app/LabelsDump.h"
 #include "platform/Engine.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"

@@ -14,6 +14,7 @@
 #include "platform/store/AnalyticsReporter.h"
 #include "platform/store/Prefs.h"
 #include "platform/ui/ScreenText.h"
+#include "presentation/LevelTheme.h"
 
 #include <string>
 
@@ -99,6 +100,10 @@ void LevelManager::LoadLevel(int levelIndex) {
                 if (Transform* holder = p->DiscParentTrans.Get()) holder->GetGameObject()->SetActive(false);
         }
     }
+
+    std::vector<Transform*> characters;
+    for (const Ref<Transform>& p : gm->allPlayers) characters.push_back(p.Get());
+    LevelTheme::Apply(LevelTheme::ForLevel(CurrentLevelIndex(), number, Maxlevels), clone, characters, clone->GetScene());
 
     gm->CurrentPlayerIndex = 0;
     gm->StartSetUpCurrentPlayer();

@@ -4,10 +4,10 @@
 // capitals are at least 12 px tall at 360 x 640 (scaled on larger screens) and
 // their text stands out from what lies behind it by a contrast of 4.5 or more.
 #include "app/AutoPlayer.h"
-#include "app/ScreenLabels.h"
 #include "app/ShippedLevels.h"
 #include "match/GameSceneFixture.h"
 #include "platform/anim/Animator.h"
+#include "platform/render/ScreenLabels.h"
 #include "platform/ui/Button.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ struct Size {
     int width, height;
 };
 
-std::string Describe(const LabelLayout::Placed& l) {
+std::string Describe(const ScreenLabel& l) {
     std::ostringstream s;
     s << '"' << (l.icon.empty() ? l.text : "icon " + l.icon) << "\" at [" << l.x << ", " << l.y << ", " << l.width
       << ", " << l.height << "]";
@@ -34,18 +34,18 @@ class LabelLayoutEndToEndTest : public GameSceneTest {
     /// Checks the labels of the current frame; `moment` names it in failures.
     void CheckLabels(const Size& size, const std::string& moment) {
         ++m_checked;
-        const std::vector<LabelLayout::Placed> labels = VisibleLabels(*scene, size.width, size.height);
+        const std::vector<ScreenLabel> labels = VisibleLabels(*scene, size.width, size.height);
         const float unit = std::min(size.width / 360.0f, size.height / 640.0f);
         for (std::size_t i = 0; i < labels.size(); ++i) {
-            const LabelLayout::Placed& a = labels[i];
+            const ScreenLabel& a = labels[i];
             EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.width <= size.width && a.y + a.height <= size.height)
                 << moment << ": " << Describe(a) << " leaves the screen";
             EXPECT_GE(a.capHeight, 12.0f * unit - 0.05f) << moment << ": " << Describe(a) << " is too small";
             ASSERT_GT(a.background.a, 0) << moment << ": " << Describe(a) << " has nothing behind it";
-            EXPECT_GE(LabelLayout::Contrast(a.color, a.background), 4.5f)
+            EXPECT_GE(ContrastRatio(a.color, a.background), 4.5f)
                 << moment << ": " << Describe(a) << " has too little contrast";
             for (std::size_t j = i + 1; j < labels.size(); ++j) {
-                const LabelLayout::Placed& b = labels[j];
+                const ScreenLabel& b = labels[j];
                 const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
                                      b.y < a.y + a.height;
                 EXPECT_FALSE(overlap) << moment << ": " << Describe(a) << " overlaps " << Describe(b);

@@ -15,7 +15,7 @@ constexpr int kLabelOrder = INT_MIN / 2;
 /// Free pixels kept between two labels and between a label and the window's edge.
 constexpr float kGap = 2.0f;
 /// A label smaller than this fraction of the readable size is too far to show.
-constexpr float kFarFraction = 0.5f;
+constexpr float kFarFraction = 0.3f;
 /// Plate size around the text, in line heights.
 constexpr float kPlatePadX = 0.22f;
 constexpr float kPlateHeight = 0.92f;
@@ -135,8 +135,10 @@ void LabelLayout::Place(RenderFrame& frame, const FontAtlas& font, int width, in
         bool placed = false;
         Box box{};
         float used = line;
-        for (float size : {line, minLine}) {
-            if (placed || (size == minLine && line <= minLine)) break;
+        // At its own size, then shrunk to the readable minimum.
+        const int tries = line > minLine ? 2 : 1;
+        for (int attempt = 0; attempt < tries && !placed; ++attempt) {
+            const float size = attempt == 0 ? line : minLine;
             const float textWidth = t.icon.empty() ? font.Measure(t.text, size).x : size * 0.9f;
             const float bw = textWidth + 2 * kPlatePadX * size, bh = kPlateHeight * size;
             const Vec2 steps[] = {{0, 0},         {0, 0.75f * bh}, {0, -0.75f * bh}, {0.6f * bw, 0},

@@ -12,7 +12,9 @@
 //   "sound_on"    the same button with a speaker and two sound waves;
 //   "sound_off"   the speaker, struck through, without the waves;
 //   "no_pass"     a red disc with a white bar across (a piece that lets nothing
-//                 through).
+//                 through);
+//   "hand"        a white pointing hand with a dark rim, fingertip at the top
+//                 centre (96 x 128).
 // Pure CPU work; no GL.
 #include <cstdint>
 #include <string>
