@@ -3,7 +3,7 @@
 // turn, the labels the player sees neither overlap nor leave the screen, their
 // capitals are at least 12 px tall at 360 x 640 (scaled on larger screens) and
 // their text stands out from what lies behind it by a contrast of 4.5 or more.
-#include "app/AutoPlayer.h"
+#include "app/autoplay/AutoPlayer.h"
 #include "app/ShippedLevels.h"
 #include "match/GameSceneFixture.h"
 #include "platform/anim/Animator.h"
