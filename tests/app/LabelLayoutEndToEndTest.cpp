@@ -3,6 +3,7 @@
 // turn, the labels the player sees neither overlap nor leave the screen, their
 // capitals are at least 12 px tall at 360 x 640 (scaled on larger screens) and
 // their text stands out from what lies behind it by a contrast of 4.5 or more.
+#include "app/RunnerHarness.h"
 #include "app/autoplay/AutoPlayer.h"
 #include "app/ShippedLevels.h"
 #include "match/GameSceneFixture.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Button.h"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 using dr::test::GameSceneTest;
@@ -116,6 +118,49 @@ TEST_F(LabelLayoutEndToEndTest, EveryShippedLevelAtBothShapesKeepsItsLabelsApart
     }
     // The start screens and at least two turns of each throw level were seen.
     EXPECT_GT(m_checked, 2 * static_cast<int>(dr::test::ShippedLevels().size()) * 3);
+}
+
+} // namespace
+
+namespace {
+
+// The runner's dump lists the labels of its last frame in pixels of the size
+// it ran at: the same screen at a taller size keeps every label on it.
+TEST(LabelDumpEndToEndTest, TheDumpListsTheVisibleLabelsInPixelsOfTheGivenSize) {
+    const nlohmann::json aim = {{"events",
+                                 {{{"t", 0.5}, {"type", "control"}, {"name", "TapToPlay"}},
+                                  {{"t", 1.5}, {"type", "down"}, {"x", 0.5}, {"y", 0.35}},
+                                  {{"t", 1.6}, {"type", "move"}, {"x", 0.5}, {"y", 0.3}}}}};
+    for (const auto& [w, h] : {std::pair{540, 960}, std::pair{540, 1170}}) {
+        SCOPED_TRACE(h);
+        dr::test::RunnerHarness harness;
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        const auto r = harness.Run(
+            {"--level", "6", "--size", size, "--seconds", "2.5", "--replay", harness.WriteReplay("aim.json", aim)});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_TRUE(r.dump["labels"].is_array());
+        std::set<std::string> texts;
+        for (const auto& l : r.dump["labels"]) {
+            texts.insert(l["text"].get<std::string>());
+            ASSERT_EQ(l["rect"].size(), 4u);
+            const double x = l["rect"][0], y = l["rect"][1], lw = l["rect"][2], lh = l["rect"][3];
+            EXPECT_GE(x, 0);
+            EXPECT_GE(y, 0);
+            EXPECT_LE(x + lw, w);
+            EXPECT_LE(y + lh, h);
+        }
+        // The HUD, the thrower's pile and the first row of gates (level 6: +2, X2, +6).
+        for (const char* t : {"Level 6", "5", "+2", "X2", "+6"}) EXPECT_TRUE(texts.count(t)) << t;
+        // The level label sits at the top, the thrower's pile below the gates.
+        double levelY = -1, pileY = -1, gateY = -1;
+        for (const auto& l : r.dump["labels"]) {
+            if (l["text"] == "Level 6") levelY = l["rect"][1];
+            if (l["text"] == "5") pileY = l["rect"][1];
+            if (l["text"] == "X2") gateY = l["rect"][1];
+        }
+        EXPECT_LT(levelY, h * 0.1);
+        EXPECT_LT(gateY, pileY);
+    }
 }
 
 } // namespace
