@@ -6,6 +6,7 @@
 
 #include "app/ShippedLevels.h"
 #include "course/ItemPartData.h"
+#include "course/ItemWall.h"
 #include "course/SpinnerBlock.h"
 #include "match/LevelData.h"
 #include "platform/render/Camera.h"
@@ -154,6 +155,50 @@ TEST_F(LevelLookTest, SpinnerCoinCountsShowOnlyOnLevelsThatBuildTheirPiles) {
         }
         TearDown();
         SetUp();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The bonus lane's walls: each level deals its own row of multipliers (the
+// labels say them), level 5 the first row again from the other side; the last
+// wall keeps its value.
+TEST_F(LevelLookTest, TheWallRowChangesFromLevelToLevel) {
+    using Row = std::vector<std::tuple<float, float, float>>; // x, z, multiplier
+    auto rowOf = [this](int level, float& lastValue) {
+        BuildLevel(level);
+        Row row;
+        for (GameObject* root : scene->Roots())
+            for (ItemWall* w : root->GetComponentsInChildren<ItemWall>(true)) {
+                EXPECT_EQ(w->MultiplierText->GetText(), ItemWall::LabelText(w->MultiplierValue));
+                if (w->isLast) {
+                    lastValue = w->MultiplierValue;
+                    continue;
+                }
+                const Vec3 p = w->GetTransform()->GetPosition();
+                row.emplace_back(p.x, p.z, w->MultiplierValue);
+            }
+        std::sort(row.begin(), row.end());
+        TearDown();
+        SetUp();
+        return row;
+    };
+    float last1 = 0, last2 = 0, last5 = 0;
+    const Row one = rowOf(1, last1), two = rowOf(2, last2), five = rowOf(5, last5);
+    ASSERT_EQ(one.size(), 5u);
+    EXPECT_NE(one, two);
+    EXPECT_NE(one, five);
+    EXPECT_EQ(last1, last2);
+    EXPECT_EQ(last1, last5);
+    // Level 5 deals level 1's values from the right: the same values, mirrored.
+    for (const auto& [x, z, value] : one) {
+        const auto mirror = std::find_if(five.begin(), five.end(), [&](const auto& w) {
+            return std::abs(std::get<0>(w) + x) < 1e-4f && std::abs(std::get<1>(w) - z) < 1e-4f;
+        });
+        ASSERT_NE(mirror, five.end());
+        EXPECT_EQ(std::get<2>(*mirror), value);
     }
 }
 
