@@ -3,6 +3,7 @@
 // turn, the labels the player sees neither overlap nor leave the screen, their
 // capitals are at least 12 px tall at 360 x 640 (scaled on larger screens) and
 // their text stands out from what lies behind it by a contrast of 4.5 or more.
+#include "app/AutoPlayFrame.h"
 #include "app/RunnerHarness.h"
 #include "app/autoplay/AutoPlayer.h"
 #include "app/ShippedLevels.h"
@@ -65,17 +66,12 @@ class LabelLayoutEndToEndTest : public GameSceneTest {
         const std::string level = "level " + std::to_string(n) + " at " + std::to_string(size.width) + "x" +
                                   std::to_string(size.height);
         AutoPlayer player(1);
-        std::vector<std::string> controls;
         int turn = 0;
         bool turnChecked = false, aimChecked = false;
         double pressedAt = -1;
         for (int frame = 0; frame < 60 * 120; ++frame) {
-            const double now = Time::unscaledTime + kDt;
-            player.Pump(now, *scene, Input::Pointer(), controls, Screen::width, Screen::height);
-            for (const std::string& c : controls) Button::PressByMethodName(*scene, c);
-            controls.clear();
-            Frame();
-            player.Observe(now, *scene);
+            dr::test::AutoPlayFrame(*scene, player, kDt, [this] { Frame(); });
+            const double now = Time::unscaledTime;
             if (frame == 10) CheckLabels(size, level + ", start screen");
 
             GameManager* g = gm();

@@ -2,7 +2,6 @@
 
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/gl/FontAtlas.h"
-#include "platform/render/gl/LabelLayout.h"
 
 namespace dr {
 
@@ -25,11 +24,7 @@ std::vector<ScreenLabel> VisibleLabels(const Scene& scene, int width, int height
     renderer.AttachFont(&Font());
     RenderFrame frame;
     renderer.Build(scene, width, height, frame);
-    std::vector<ScreenLabel> out;
-    for (const LabelLayout::Placed& p : renderer.Labels())
-        out.push_back(ScreenLabel{p.text, p.icon, p.x, p.y, p.width, p.height, p.capHeight, p.color, p.background,
-                                  p.world});
-    return out;
+    return renderer.Labels();
 }
 
 float ContrastRatio(const Color& a, const Color& b) { return LabelLayout::Contrast(a, b); }
