@@ -103,18 +103,24 @@ class LabelLayoutEndToEndTest : public GameSceneTest {
     int m_checked = 0;
 };
 
-TEST_F(LabelLayoutEndToEndTest, EveryShippedLevelAtBothShapesKeepsItsLabelsApartOnScreenAndReadable) {
-    for (const Size size : {Size{360, 640}, Size{540, 1170}}) {
-        for (int n : dr::test::ShippedLevels()) {
-            SCOPED_TRACE(n);
-            PlayAndCheck(n, size);
-            TearDown();
-            SetUp();
-        }
+class EveryShippedLevel : public LabelLayoutEndToEndTest, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(EveryShippedLevel, KeepsItsLabelsApartOnScreenAndReadable) {
+    for (int n : dr::test::ShippedLevels()) {
+        SCOPED_TRACE(n);
+        PlayAndCheck(n, GetParam());
+        TearDown();
+        SetUp();
     }
     // The start screens and at least two turns of each throw level were seen.
-    EXPECT_GT(m_checked, 2 * static_cast<int>(dr::test::ShippedLevels().size()) * 3);
+    EXPECT_GT(m_checked, static_cast<int>(dr::test::ShippedLevels().size()) * 3);
 }
+
+// The two phone shapes: 9:16 at the size the text minimum is set for, and 9:19.5.
+INSTANTIATE_TEST_SUITE_P(Shapes, EveryShippedLevel, ::testing::Values(Size{360, 640}, Size{540, 1170}),
+                         [](const ::testing::TestParamInfo<Size>& shape) {
+                             return std::to_string(shape.param.width) + "x" + std::to_string(shape.param.height);
+                         });
 
 } // namespace
 
