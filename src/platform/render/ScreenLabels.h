@@ -2,7 +2,9 @@
 // The labels and panel texts the player sees on the scene's current frame, as
 // the drawing lays them out (LabelLayout), for a window of the given size: the
 // runner's dump and the layout tests read them. Needs no GL context; the
-// system font is read and baked on the first call.
+// system font is read and baked on the first call. The layout starts with no
+// past (the drawing's layout keeps last frame's spots when it can), so it is
+// the same for the same scene whatever was drawn before.
 #include "platform/core/Math.h"
 #include "platform/render/gl/LabelLayout.h"
 

@@ -116,10 +116,19 @@ void LabelLayout::Place(RenderFrame& frame, const FontAtlas& font, int width, in
         items[i] = Item{Vec2{p.x, p.y}, glm::length(Vec2{q.x, q.y} - Vec2{p.x, p.y})};
         m_order.push_back(i);
     }
+    // A label shown on the last frame goes before one that was not, and tries
+    // its last spot first, so labels keep still while the camera moves.
+    auto last = [&](std::size_t i) -> int {
+        return i < m_last.size() && m_last[i].text == frame.worldTexts[i].text ? m_last[i].step : -1;
+    };
     std::stable_sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
         const int pa = frame.worldTexts[a].priority, pb = frame.worldTexts[b].priority;
-        return pa != pb ? pa > pb : items[a].natural > items[b].natural;
+        if (pa != pb) return pa > pb;
+        const bool sa = last(a) >= 0, sb = last(b) >= 0;
+        if (sa != sb) return sa;
+        return items[a].natural > items[b].natural;
     });
+    m_next.assign(frame.worldTexts.size(), Memory{});
 
     const float minLine = kMinCapHeight * unit / capPerLine;
     const float maxLine = kMaxCapHeight * unit / capPerLine;
@@ -143,8 +152,11 @@ void LabelLayout::Place(RenderFrame& frame, const FontAtlas& font, int width, in
             const float bw = textWidth + 2 * kPlatePadX * size, bh = kPlateHeight * size;
             const Vec2 steps[] = {{0, 0},         {0, 0.75f * bh}, {0, -0.75f * bh}, {0.6f * bw, 0},
                                   {-0.6f * bw, 0}, {0, 1.5f * bh},  {0, -1.5f * bh}};
-            for (const Vec2& step : steps) {
-                Vec2 c = item.anchor + step;
+            constexpr int kSteps = static_cast<int>(std::size(steps));
+            const int first = last(i) >= 0 ? last(i) % kSteps : 0;
+            for (int k = 0; k < kSteps; ++k) {
+                const int s = k == 0 ? first : (k <= first ? k - 1 : k);
+                Vec2 c = item.anchor + steps[s];
                 c.x = std::clamp(c.x, kGap + bw / 2, std::max(kGap + bw / 2, w - kGap - bw / 2));
                 c.y = std::clamp(c.y, kGap + bh / 2, std::max(kGap + bh / 2, h - kGap - bh / 2));
                 const Box b{c.x - bw / 2, c.y - bh / 2, c.x + bw / 2, c.y + bh / 2};
@@ -152,6 +164,7 @@ void LabelLayout::Place(RenderFrame& frame, const FontAtlas& font, int width, in
                 box = b;
                 used = size;
                 placed = true;
+                m_next[i] = Memory{t.text, s};
                 break;
             }
         }
@@ -183,6 +196,7 @@ void LabelLayout::Place(RenderFrame& frame, const FontAtlas& font, int width, in
                                   t.icon.empty() ? capPerLine * used : used * 0.78f, color, plateOverWhite, true});
     }
     frame.worldTexts.clear();
+    m_last.swap(m_next);
 }
 
 } // namespace dr

@@ -8,6 +8,9 @@
 // more than twice its size to be read, is not drawn. Screen texts and panels
 // of the canvas (the HUD, buttons) are placed first and never move.
 //
+// A label shown on the last frame is placed before one that was not and tries
+// its last spot first, so that labels hold still while the camera moves.
+//
 // Place() turns the frame's world texts into canvas rects and texts, drawn
 // under the rest of the canvas, and empties frame.worldTexts; Placed() lists
 // every label the player sees: the canvas texts and the placed world labels.
@@ -69,6 +72,12 @@ class LabelLayout {
     bool Free(const Box& box) const;
     static Color PanelBehind(const RenderFrame& frame, int order, const Box& box, float scale);
 
+    /// Where each world label (by its index in the frame) was placed last.
+    struct Memory {
+        std::string text;
+        int step = -1; // -1: not shown
+    };
+    std::vector<Memory> m_last, m_next;
     std::vector<Placed> m_placed;
     std::vector<Box> m_taken;
     std::vector<std::size_t> m_order;

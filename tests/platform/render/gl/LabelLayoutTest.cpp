@@ -76,6 +76,39 @@ TEST_F(LabelLayoutTest, LabelsOnTheSameSpotAreBothShownApartAndPriorityKeepsTheA
     EXPECT_EQ(frame.screenRects.size(), 2u);
 }
 
+// A label shown on the last frame keeps its spot when a nearer one comes
+// onto it; on a layout with no past the nearer one takes the spot.
+TEST_F(LabelLayoutTest, ALabelAlreadyShownKeepsItsSpot) {
+    auto twoOnOneSpot = [this] {
+        frame.worldTexts.clear();
+        frame.screenTexts.clear();
+        frame.screenRects.clear();
+        Label("-3", WorldAt(180, 400, 10), SizeFor(24, 10));
+        Label("+6", WorldAt(180, 400, 10), SizeFor(34, 10));
+    };
+    auto atAnchor = [this](const std::string& text) {
+        const auto* l = Find(text);
+        return l && std::abs(l->x + l->width / 2 - 180) < 0.5f && std::abs(l->y + l->height / 2 - (kH - 400)) < 0.5f;
+    };
+    twoOnOneSpot();
+    Place();
+    EXPECT_TRUE(atAnchor("+6")); // the nearer first
+    EXPECT_FALSE(atAnchor("-3"));
+
+    LabelLayout fresh;
+    frame = RenderFrame{};
+    frame.camera.position = {0, 0, 0};
+    Label("-3", WorldAt(180, 400, 10), SizeFor(24, 10));
+    fresh.Place(frame, test::SharedFont(), kW, kH, {});
+    twoOnOneSpot();
+    fresh.Place(frame, test::SharedFont(), kW, kH, {});
+    layout = fresh;
+    EXPECT_TRUE(atAnchor("-3")); // shown before: it stays
+    EXPECT_FALSE(atAnchor("+6"));
+    ASSERT_TRUE(Find("+6"));
+    EXPECT_FALSE(Overlap(*Find("-3"), *Find("+6")));
+}
+
 // Sizes: a label is drawn between the readable minimum and the ceiling; one
 // that would have to grow more than about three times is too far to show; one
 // behind the camera or well outside the window is not shown; one at the edge
