@@ -3,6 +3,7 @@
 #include "coinmachine/CoinDozerP.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/store/Prefs.h"
+#include "presentation/UiManager.h"
 
 namespace dr {
 
@@ -12,6 +13,23 @@ DR_COMPONENT(ScoreManager) {
     t.Field("CurrentMultiplier", &ScoreManager::CurrentMultiplier);
     t.Method("UpdateCurrentCoins", &ScoreManager::UpdateCurrentCoins);
 }
+
+namespace {
+
+// The screens show the wallet through the link they own.
+[[maybe_unused]] const bool kWalletLink = [] {
+    UiManager::Wallet.total = &ScoreManager::TotalCoins;
+    UiManager::Wallet.collected = [] {
+        const ScoreManager* s = ScoreManager::Instance.Get();
+        return s ? s->DisplayCoinScreens : 0;
+    };
+    UiManager::Wallet.headerBeforePayout = &ScoreManager::HeaderBeforePayout;
+    UiManager::Wallet.payRestart = &ScoreManager::PayRestart;
+    UiManager::Wallet.finishPayout = &ScoreManager::FinishPayout;
+    return true;
+}();
+
+} // namespace
 
 int ScoreManager::TotalCoins() { return Prefs::GetInt("TotalCoins", 0); }
 

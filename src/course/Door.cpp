@@ -1,5 +1,6 @@
 #include "course/Door.h"
 
+#include "course/StackCarrier.h"
 #include "match/TagHandler.h"
 #include "platform/anim/Tween.h"
 #include "platform/anim/TweenHandle.h"
@@ -10,7 +11,6 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 #include "presentation/UiManager.h"
-#include "runner/PlayerMain.h"
 
 #include <string>
 
@@ -44,7 +44,7 @@ void Door::OnTriggerEnter(Collider* other) {
 }
 
 Sequence Door::FireOntheDoor() {
-    PlayerMain* runner = PlayerMain::Instance.Get();
+    StackCarrier* runner = StackCarrier::Current();
     if (!runner) co_return;
     runner->SetFollowing(false);
     const int carried = runner->StackCount();
@@ -61,12 +61,12 @@ Sequence Door::FireOntheDoor() {
         co_return;
     }
     OpenTheDoor();
-    if (PlayerMain* r = PlayerMain::Instance.Get()) r->SetFollowing(true);
+    if (StackCarrier* r = StackCarrier::Current()) r->SetFollowing(true);
 }
 
 Sequence Door::MoveObjects(int /*ind*/, float delay) {
     co_await Wait(delay);
-    if (PlayerMain* runner = PlayerMain::Instance.Get()) runner->ShootDoor(CoinDestinationPos.Get());
+    if (StackCarrier* runner = StackCarrier::Current()) runner->ShootDoor(CoinDestinationPos.Get());
 }
 
 void Door::OpenTheDoor() {

@@ -2,6 +2,7 @@
 
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/ScoreManager.h"
+#include "course/StackCarrier.h"
 #include "match/TagHandler.h"
 #include "platform/anim/LegacyAnimation.h"
 #include "platform/core/Log.h"
@@ -12,7 +13,7 @@
 
 #include "presentation/CameraAnimator.h"
 #include "presentation/UiManager.h"
-#include "runner/PlayerMain.h"
+
 #include <cstdint>
 
 namespace dr {
@@ -52,7 +53,7 @@ void Slot::OnTriggerEnter(Collider* other) {
 }
 
 Sequence Slot::FireOntheDoor() {
-    PlayerMain* runner = PlayerMain::Instance.Get();
+    StackCarrier* runner = StackCarrier::Current();
     if (!runner) co_return;
     runner->SetFollowing(false);
     const int n = runner->StackCount();
@@ -88,7 +89,7 @@ Sequence Slot::DoSlotMove() {
 
 Sequence Slot::MoveObjects(int /*ind*/, float delay) {
     co_await Wait(delay);
-    if (PlayerMain* runner = PlayerMain::Instance.Get()) runner->ShootDoor(CoinDestinationPos.Get());
+    if (StackCarrier* runner = StackCarrier::Current()) runner->ShootDoor(CoinDestinationPos.Get());
 }
 
 } // namespace dr

@@ -1,8 +1,5 @@
 #include "presentation/UiManager.h"
 
-#include "coinmachine/ScoreManager.h"
-#include "match/GameManager.h"
-#include "match/LevelManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -74,10 +71,12 @@ void PlayState(const Ref<Animator>& a, const char* state) {
     if (Animator* anim = a.Get()) anim->Play(state);
 }
 
-int CurrentLevelIndexNow() {
-    if (LevelManager* lm = LevelManager::Instance.Get()) return lm->CurrentLevelIndex();
-    return Prefs::GetInt("CurrentLevelIndex", 1);
+bool Asked(bool (*question)()) { return question && question(); }
+void Tell(void (*change)()) {
+    if (change) change();
 }
+
+int Ask(int (*figure)()) { return figure ? figure() : 0; }
 
 void WriteAll(const std::vector<Ref<ScreenText>>& labels, int amount) {
     const std::string text = std::to_string(amount);
@@ -103,7 +102,7 @@ void UiManager::Start() {
     SetStartMode(currentStartButton);
     OnGameStartHapticIcons();
     OnGameStartSoundIcons();
-    UpdateCointxtHeader(ScoreManager::TotalCoins());
+    UpdateCointxtHeader(Ask(Wallet.total));
 }
 
 void UiManager::SetStartMode(StartButton mode) {
@@ -122,20 +121,20 @@ void UiManager::SetStartMode(StartButton mode) {
 
 void UiManager::TapToPlay() {
     PlaySound(&SoundManager::Tick);
-    if (!GameManager::BeginTransition()) return;
+    if (!Asked(Match.beginTransition)) return;
     Log::Error("Tap ToPlay");
     Invoke("StarWithSomeDelay", 0.2f);
     if (CameraAnimator* director = CameraAnimator::Instance.Get()) director->OnPlayCamera();
     StartSequence(TurnOffStartScreenandTurnOnGamePlayScreen());
 }
 
-void UiManager::StarWithSomeDelay() { GameManager::BeginPlaying(); }
+void UiManager::StarWithSomeDelay() { Tell(Match.beginPlaying); }
 
 Sequence UiManager::TurnOffStartScreenandTurnOnGamePlayScreen() {
     co_await Wait(StartScreen.EndDelay);
     SetActive(StartScreen.ScreenObject, false);
     SetActive(GamePlayScreen.ScreenObject, true);
-    GameManager::BeginPlaying();
+    Tell(Match.beginPlaying);
 }
 
 // ---------------------------------------------------------------------------
@@ -146,13 +145,12 @@ void UiManager::GameOverScreenOn() { SequenceScheduler::Get().Start(GameOverScre
 void UiManager::GameWinScreenOn() { SequenceScheduler::Get().Start(GameWinScreenOnBody(this), nullptr); }
 
 void UiManager::ReportFinished(bool completed) {
-    int score = 0;
-    if (ScoreManager* s = ScoreManager::Instance.Get()) score = s->DisplayCoinScreens;
-    AnalyticsReporter::Get().GameFinished(completed, score, std::to_string(CurrentLevelIndexNow()) + "level");
+    AnalyticsReporter::Get().GameFinished(completed, Ask(Wallet.collected),
+                                          std::to_string(Ask(Match.levelIndex)) + "level");
 }
 
 Sequence UiManager::GameOverScreenOnBody(Ref<UiManager> self) {
-    if (!GameManager::MayEnd(GameStat::OVER)) co_return;
+    if (!Asked(Match.mayLose)) co_return;
     Log::Error("Game Over 21");
     PlaySound(&SoundManager::GameOver);
     float endDelay = 0.5f;
@@ -161,18 +159,16 @@ Sequence UiManager::GameOverScreenOnBody(Ref<UiManager> self) {
         SetActive(ui->GameOverScreen.ScreenObject, true);
         endDelay = ui->GamePlayScreen.EndDelay;
     }
-    GameManager::EndLevel(GameStat::OVER);
+    Tell(Match.lose);
     co_await Wait(endDelay);
     ReportFinished(false);
 }
 
 Sequence UiManager::GameWinScreenOnBody(Ref<UiManager> self) {
-    if (!GameManager::MayEnd(GameStat::COMPLETED)) co_return;
-    GameManager::EndLevel(GameStat::COMPLETED);
+    if (!Asked(Match.mayWin)) co_return;
+    Tell(Match.win);
     PlaySound(&SoundManager::Win);
-    // The game's integers wrap in 32 bits: 2147483647 is followed by -2147483648.
-    if (LevelManager* lm = LevelManager::Instance.Get())
-        lm->SetCurrentLevelIndex(static_cast<int>(static_cast<uint32_t>(lm->CurrentLevelIndex()) + 1u));
+    Tell(Match.advanceLevel);
     float endDelay = 0.5f;
     if (UiManager* ui = self.Get()) {
         PlayState(ui->GamePlayScreen.ScreenAnimatior, "GamePlayOff");
@@ -286,14 +282,14 @@ void UiManager::OnPressedRestart() {
 
 Sequence UiManager::CoinAnim() {
     // The coin side decides and stores the payout; this sequence shows it.
-    const int header = ScoreManager::HeaderBeforePayout();
-    const int paidTotal = ScoreManager::PayRestart();
+    const int header = Ask(Wallet.headerBeforePayout);
+    const int paidTotal = Ask(Wallet.payRestart);
     Log::Info("CoinAnim");
     UpdateCointxtHeader(header);
     if (Animator* a = coinAnimtor.Get()) a->SetTrigger("Enable");
     co_await Wait(textUpdateAnimationDelay);
     // The total shows once stored (a long table's payout is long done by now).
-    ScoreManager::FinishPayout();
+    if (Wallet.finishPayout) Wallet.finishPayout();
     UpdateCointxtHeader(paidTotal);
     co_await Wait(RestartSceneDelay);
     if (Scene* scene = GetGameObject()->GetScene()) scene->RequestReload();

@@ -22,6 +22,43 @@ class UiManager : public Component {
   public:
     static inline Ref<UiManager> Instance;
 
+    /// The wallet as the screens show it and ask it to pay on restart. The
+    /// coin side fills it in at start-up (coinmachine/ScoreManager.cpp) and
+    /// decides; the screens only show. An empty entry reads 0 and does nothing.
+    struct WalletLink {
+        /// The stored total.
+        int (*total)();
+        /// Coins collected in this match.
+        int (*collected)();
+        /// The header's figure before the restart payout.
+        int (*headerBeforePayout)();
+        /// The restart payout; returns the total the header then shows.
+        int (*payRestart)();
+        /// Stores what is left of a payout still being written.
+        void (*finishPayout)();
+    };
+    static inline WalletLink Wallet; // all empty until the coin side fills it in
+
+    /// The match as the screens ask it: each change of the match state, made
+    /// only from the states it may come from, and the stored level counter.
+    /// The match fills it in at start-up (match/GameManager.cpp) and decides.
+    struct MatchLink {
+        /// START -> TRANSITION; false (nothing changes) from another state.
+        bool (*beginTransition)();
+        /// -> PLAYING from any state.
+        void (*beginPlaying)();
+        /// Whether the level may be lost (OVER) or won (COMPLETED) now.
+        bool (*mayLose)();
+        bool (*mayWin)();
+        /// Loses or wins the level, if it may.
+        void (*lose)();
+        void (*win)();
+        /// The stored level counter, and one level on.
+        int (*levelIndex)();
+        void (*advanceLevel)();
+    };
+    static inline MatchLink Match; // all empty until the match fills it in
+
     UIScreenClass StartScreen;
     UIScreenClass GameWinScreen;
     UIScreenClass GamePlayScreen;

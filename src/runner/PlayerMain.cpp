@@ -49,6 +49,12 @@ bool Playing() {
     return gm && gm->currentGameState == GameStat::PLAYING;
 }
 
+// The doors and the slot machine reach the runner through the carrier lookup the course owns.
+[[maybe_unused]] const bool kCarrierLookup = [] {
+    StackCarrier::SetLookup([]() -> StackCarrier* { return PlayerMain::Instance.Get(); });
+    return true;
+}();
+
 } // namespace
 
 void PlayerMain::Awake() {

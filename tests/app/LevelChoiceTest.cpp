@@ -4,7 +4,7 @@
 #include "app/AutoPlayFrame.h"
 #include "app/autoplay/AutoPlayer.h"
 #include "app/ShippedLevels.h"
-#include "match/GameSceneFixture.h"
+#include "support/GameSceneFixture.h"
 #include "platform/ui/Button.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The game's sound front in the real scene: the sound switch and its icon,
 // silence while it is off, the gate blip's pitch and the time scale.
-#include "match/GameSceneFixture.h"
+#include "support/GameSceneFixture.h"
 
 #include "platform/audio/Audio.h"
 #include "platform/ui/ScreenImage.h"
