@@ -16,7 +16,7 @@
 #include "platform/store/AnalyticsReporter.h"
 #include "platform/store/Prefs.h"
 #include "platform/ui/ScreenText.h"
-#include "presentation/LevelTheme.h"
+#include "match/LevelTheme.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 #include "app/RunnerHarness.h"
 #include "app/autoplay/AutoPlayer.h"
 #include "app/ShippedLevels.h"
-#include "match/GameSceneFixture.h"
+#include "support/GameSceneFixture.h"
 #include "platform/anim/Animator.h"
 #include "platform/render/ScreenLabels.h"
 #include "platform/ui/Button.h"

@@ -1,4 +1,4 @@
-#include "presentation/LevelTheme.h"
+#include "match/LevelTheme.h"
 
 #include "course/ItemPartData.h"
 #include "course/SpinnerBlock.h"

@@ -1,4 +1,4 @@
-#include "presentation/DragHint.h"
+#include "match/DragHint.h"
 
 #include "launcher/HammerController.h"
 #include "match/GameManager.h"

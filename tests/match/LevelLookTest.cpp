@@ -2,7 +2,7 @@
 // one for a template replayed past the last level (its pieces and values
 // untouched), the drag hint of the first levels, and no spinner coin count
 // where no coin pile is ever built.
-#include "match/GameSceneFixture.h"
+#include "support/GameSceneFixture.h"
 
 #include "app/ShippedLevels.h"
 #include "course/ItemPartData.h"
@@ -13,8 +13,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/TextLabel.h"
 #include "platform/ui/ScreenImage.h"
-#include "presentation/DragHint.h"
-#include "presentation/LevelTheme.h"
+#include "match/DragHint.h"
+#include "match/LevelTheme.h"
 
 #include <nlohmann/json.hpp>
 
