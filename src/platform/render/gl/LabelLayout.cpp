@@ -14,7 +14,8 @@ namespace {
 constexpr int kLabelOrder = INT_MIN / 2;
 /// Free pixels kept between two labels and between a label and the window's edge.
 constexpr float kGap = 2.0f;
-/// A label smaller than this fraction of the readable size is too far to show.
+/// A label smaller than this fraction of the readable size is too far to show
+/// (far rows are left out rather than grown into a stack of plates).
 constexpr float kFarFraction = 0.3f;
 /// Plate size around the text, in line heights.
 constexpr float kPlatePadX = 0.22f;

@@ -5,7 +5,7 @@
 // priority (then the nearer first), each at its anchor or, when that spot is
 // taken, at the nearest free spot a small step away, slid inside the window;
 // a label with no free spot, or one so far away that it would have to grow to
-// more than twice its size to be read, is not drawn. Screen texts and panels
+// more than about three times its size to be read, is not drawn. Screen texts and panels
 // of the canvas (the HUD, buttons) are placed first and never move.
 //
 // A label shown on the last frame is placed before one that was not and tries
