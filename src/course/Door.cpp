@@ -10,6 +10,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
+#include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 
 #include <string>
@@ -56,6 +57,7 @@ Sequence Door::FireOntheDoor() {
     co_await Wait(1.2f);
     if (carried < DoorAmount) {
         Log::Info("Game Over");
+        if (SoundManager* sound = SoundManager::Instance.Get()) sound->DoorFail();
         // The runner cannot go on: the level is lost and restart works as after any game over.
         if (UiManager* ui = UiManager::Instance.Get()) ui->GameOverScreenOn();
         co_return;
@@ -74,6 +76,7 @@ void Door::OpenTheDoor() {
     if (Transform* right = RightDoor.Get())
         tween::DoLocalRotate(right, targetrotationRightDoor, timeDoor).SetEase(AnimationDoor);
     isDooropened = true;
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->DoorOpen();
     if (Transform* left = LeftDoor.Get())
         tween::DoLocalRotate(left, targetrotationLeftDoor, timeDoor).SetEase(AnimationDoor);
     for (const Ref<GameObject>& c : ConfettiObjects)

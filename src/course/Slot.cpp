@@ -12,6 +12,7 @@
 #include "platform/scene/GameObject.h"
 
 #include "presentation/CameraAnimator.h"
+#include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 
 #include <cstdint>
@@ -82,6 +83,7 @@ Sequence Slot::DoSlotMove() {
     Log::Info("DoSlotMove");
     if (CameraAnimator* director = CameraAnimator::Instance.Get()) director->OnSlotCamera();
     if (LegacyAnimation* anim = SlotAnimation.Get()) anim->Play();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->SlotSpin();
     co_await Wait(SlotFinishTime);
     // The machine has paid out: the level is won, its score the slot's count.
     if (UiManager* ui = UiManager::Instance.Get()) ui->GameWinScreenOn();

@@ -394,7 +394,7 @@ void HammerController::SetUpAllBalls() {
 Sequence HammerController::Fireballs() {
     if (isBallFired) co_return;
     isBallFired = true;
-    if (SoundManager* sound = SoundManager::Instance.Get()) sound->VolleyStarted();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->VolleyStarted(static_cast<int>(balls.size()));
     if (CameraAnimator* director = CameraAnimator::Instance.Get()) director->OnShootCamera();
     if (GameManager* gm = GameManager::Instance.Get())
         if (Player* p = gm->CurrentPlayer.Get()) p->Fire();
@@ -618,7 +618,7 @@ Sequence HammerController::IEFireballsMove(Ref<FireBall> ball, float delay) {
         body->MovePosition(lp->GetPosition());
         body->SetVelocity(lp->Forward() * player->force);
     }
-    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Throw();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->ThrowCoin(body);
 }
 
 } // namespace dr

@@ -33,6 +33,7 @@ DR_COMPONENT(UiManager) {
     t.Field("HapticOnSprite", &UiManager::HapticOnSprite);
     t.Field("HapticOffSprite", &UiManager::HapticOffSprite);
     t.Field("SoundImg", &UiManager::SoundImg);
+    t.Field("MusicTxt", &UiManager::MusicTxt);
     t.Field("SoundOnSprite", &UiManager::SoundOnSprite);
     t.Field("SoundOffSprite", &UiManager::SoundOffSprite);
     t.Field("coinAnimtor", &UiManager::coinAnimtor);
@@ -51,6 +52,7 @@ DR_COMPONENT(UiManager) {
     t.Method("OnHapticPressed", &UiManager::OnHapticPressed);
     t.Method("OnGameStartSoundIcons", &UiManager::OnGameStartSoundIcons);
     t.Method("OnSoundPressed", &UiManager::OnSoundPressed);
+    t.Method("OnMusicPressed", &UiManager::OnMusicPressed);
     t.Method("OnPressedRestart", &UiManager::OnPressedRestart);
 }
 
@@ -58,6 +60,7 @@ namespace {
 
 const std::string kHapticKey = "isHapticOn";
 const std::string kSoundKey = "isSoundOn";
+const std::string kMusicKey = "isMusicOn";
 
 void PlaySound(void (SoundManager::*play)()) {
     if (SoundManager* s = SoundManager::Instance.Get()) (s->*play)();
@@ -93,6 +96,10 @@ void UiManager::SetIsHapticOn(int value) { Prefs::SetInt(kHapticKey, value); }
 int UiManager::isSoundOn() { return Prefs::GetInt(kSoundKey, 1); }
 
 void UiManager::SetIsSoundOn(int value) { Prefs::SetInt(kSoundKey, value); }
+
+int UiManager::isMusicOn() { return Prefs::GetInt(kMusicKey, 1); }
+
+void UiManager::SetIsMusicOn(int value) { Prefs::SetInt(kMusicKey, value); }
 
 void UiManager::Awake() {
     if (!Instance) Instance = this;
@@ -225,12 +232,20 @@ void UiManager::OnHapticPressed() {
 
 void UiManager::OnGameStartSoundIcons() {
     if (ScreenImage* img = SoundImg.Get()) img->sprite = isSoundOn() != 0 ? SoundOnSprite : SoundOffSprite;
+    if (ScreenText* label = MusicTxt.Get()) label->SetText(isMusicOn() != 0 ? "Music on" : "Music off");
 }
 
 void UiManager::OnSoundPressed() {
     SetIsSoundOn(isSoundOn() != 0 ? 0 : 1);
     OnGameStartSoundIcons();
     Log::Info(isSoundOn() != 0 ? "Sound on" : "Sound off");
+    PlaySound(&SoundManager::SwitchChanged);
+}
+
+void UiManager::OnMusicPressed() {
+    SetIsMusicOn(isMusicOn() != 0 ? 0 : 1);
+    OnGameStartSoundIcons();
+    Log::Info(isMusicOn() != 0 ? "Music on" : "Music off");
     PlaySound(&SoundManager::SwitchChanged);
 }
 

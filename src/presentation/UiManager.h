@@ -75,6 +75,8 @@ class UiManager : public Component {
     Ref<ScreenImage> SoundImg;
     std::string SoundOnSprite;
     std::string SoundOffSprite;
+    /// The music switch's label: "Music on" or "Music off".
+    Ref<ScreenText> MusicTxt;
     Ref<Animator> coinAnimtor;
     /// Wallet counters.
     std::vector<Ref<ScreenText>> CoinTxtHeader;
@@ -90,6 +92,9 @@ class UiManager : public Component {
     /// The stored sound switch "isSoundOn" (1 when absent), read from the store on every call.
     static int isSoundOn();
     static void SetIsSoundOn(int value);
+    /// The stored music switch "isMusicOn" (1 when absent); music plays only while this and the sound switch are on.
+    static int isMusicOn();
+    static void SetIsMusicOn(int value);
 
     void Awake() override;
     void Start() override;
@@ -111,6 +116,8 @@ class UiManager : public Component {
     void OnGameStartSoundIcons();
     /// The sound switch control: stores 0 or 1 and shows the matching icon.
     void OnSoundPressed();
+    /// The music switch control: stores 0 or 1; the effects play on either way.
+    void OnMusicPressed();
     void UpdateCointxtHeader(int amount);
     void UpdateCointxtScreen(int amount);
     void OnPressedRestart();
