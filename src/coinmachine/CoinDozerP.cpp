@@ -33,6 +33,7 @@ DR_COMPONENT(CoinDozerP) {
     t.Field("coinParent", &CoinDozerP::coinParent);
     t.Field("coinPos", &CoinDozerP::coinPos);
     t.Field("KillHeight", &CoinDozerP::KillHeight);
+    t.Field("startHeap", &CoinDozerP::startHeap);
     t.Method("Setup", &CoinDozerP::Setup);
     t.Method("LoadCoins", &CoinDozerP::LoadCoins);
     t.Method("SaveData", &CoinDozerP::SaveData);
@@ -117,6 +118,7 @@ void CoinDozerP::LoadCoins() {
     // No stored table (or one that was refused): the coins the scene lists.
     Transform* parent = coinParent.Get();
     if (!parent || !DozerData().empty()) return;
+    PlaceStartHeap();
     m_restoreQueue.clear();
     m_restoreNext = 0;
     m_placed = 0;
@@ -124,6 +126,20 @@ void CoinDozerP::LoadCoins() {
     const std::vector<Gtransform> listed = coinPos;
     PlaceCoins(listed, nullptr);
     ReportOverCap();
+}
+
+void CoinDozerP::PlaceStartHeap() {
+    Transform* heap = startHeap.Get();
+    Transform* parent = coinParent.Get();
+    if (!heap || !parent) return;
+    for (Transform* coin : std::vector<Transform*>(heap->Children())) {
+        if (coin->IsDestroyed()) continue;
+        const Vec3 local = coin->GetLocalPosition();
+        const Quat rotation = coin->GetLocalRotation();
+        coin->SetParent(parent, false);
+        coin->SetLocalPosition(local);
+        coin->SetLocalRotation(rotation);
+    }
 }
 
 bool CoinDozerP::BeginRestore() {
@@ -141,6 +157,7 @@ bool CoinDozerP::AcceptTable(std::vector<Gtransform>&& records) {
     if (!parent) return false;
     if (!Coins.present || !Coins.present() || !Coins.kind(0)) {
         Log::EngineError("DozerData cannot be restored: no coin template; the table keeps the coins the scene placed");
+        PlaceStartHeap();
         return false;
     }
     for (Transform* child : std::vector<Transform*>(parent->Children())) Destroy(child->GetGameObject());
@@ -168,6 +185,7 @@ void CoinDozerP::RestoreSome(size_t read, size_t place) {
         if (status == CoinTableFormat::Reader::Status::Refused) {
             Log::EngineError("DozerData cannot be read (" + reader->Error() +
                              "); the table keeps the coins the scene placed and the stored text is left as it is");
+            PlaceStartHeap();
             return;
         }
         if (!AcceptTable(std::move(reader->Records()))) return;
@@ -354,7 +372,8 @@ void CoinDozerP::SaveData() {
 int CoinDozerP::SaveTableAndPay() {
     FinishSave(); // a payout still being written is stored first, whole and in order
     ScoreManager* wallet = ScoreManager::Instance.Get();
-    const int collected = wallet ? wallet->DisplayCoinScreens : 0;
+    // The level's coins under the multiplier of the wall hit last.
+    const int collected = wallet ? wallet->LevelPayout() : 0;
     const int due = static_cast<int>(static_cast<uint32_t>(collected) - static_cast<uint32_t>(m_paidCoins));
     PendingSave save;
     save.table = static_cast<bool>(coinParent);
