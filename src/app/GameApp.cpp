@@ -6,6 +6,7 @@
 #include "app/FrameTimes.h"
 #include "app/GameProbe.h"
 #include "app/GameView.h"
+#include "app/LabelsDump.h"
 #include "platform/Engine.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
@@ -437,6 +438,7 @@ int GameApp::Loop::Finish() {
         dump["frameMs"] = frameTimes.Summary();
         dump["frameMsByState"] = frameTimes.SummaryByState();
         dump["audio"] = renderingSound ? Audio::Get().RenderJson() : nlohmann::json(nullptr);
+        dump["labels"] = LabelsJson(VisibleLabels(scene, Screen::width, Screen::height));
         dump["frameMsPhysics"] = frameTimes.PhysicsSummary();
         dump["frameMsPhysicsByState"] = frameTimes.PhysicsSummaryByState();
         std::ofstream out(opt.dumpFile, std::ios::binary | std::ios::trunc);
