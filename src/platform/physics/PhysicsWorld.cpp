@@ -81,6 +81,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     s.desc.rotation = rotation;
     s.inWorld = s.listed = s.pendingOut = s.moved = false;
     s.stillTime = -1;
+    w.NoteFixed(index);
 
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, nullptr);
     info.m_friction = desc.friction;
@@ -205,6 +206,7 @@ void PhysicsWorld::SetHasRigidbody(BodyId id, bool hasRigidbody) {
         return;
     }
     s->desc.hasRigidbody = hasRigidbody;
+    w.NoteFixed(id.index);
     w.ApplyKind(*s);
     w.MarkDisturbed(*s);
 }
@@ -226,6 +228,7 @@ void PhysicsWorld::SetKinematic(BodyId id, bool isKinematic) {
     const btVector3 v = s->body->getLinearVelocity();
     const btVector3 av = s->body->getAngularVelocity();
     s->desc.isKinematic = isKinematic;
+    w.NoteFixed(id.index);
     w.ApplyKind(*s);
     if (Impl::IsDynamic(s->desc)) {
         s->body->setLinearVelocity(v);
@@ -599,32 +602,24 @@ float PhysicsWorld::FixedDepthAt(const Vec3& point, Vec3* exit) const {
     const Impl& w = *m_impl;
     if (!math::IsFinite(point)) return 0;
     const btVector3 p = ToBt(point);
-    struct Inside : btBroadphaseAabbCallback {
-        const Impl* world = nullptr;
-        btVector3 point;
-        float depth = 0;
-        btVector3 exit{0, 0, 0};
-        bool process(const btBroadphaseProxy* proxy) override {
-            auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            const int index = other->getUserIndex();
-            if (index < 0) return true;
-            const Impl::Slot& o = world->slots[static_cast<size_t>(index)];
-            if (!o.alive || !o.inWorld || !o.desc.enabled || o.desc.isTrigger || Impl::IsDynamic(o.desc)) return true;
-            const auto* shape = static_cast<const btConvexShape*>(other->getCollisionShape());
-            btGjkEpaSolver2::sResults r;
-            const btScalar d = btGjkEpaSolver2::SignedDistance(point, 0, shape, other->getWorldTransform(), r);
-            if (d < 0 && -d > depth) {
-                depth = static_cast<float>(-d);
-                exit = r.normal;
-            }
-            return true;
+    float depth = 0;
+    btVector3 exitNormal{0, 0, 0};
+    for (const uint32_t index : w.fixedSlots) {
+        const Impl::Slot& o = w.slots[index];
+        if (!o.alive || !o.inWorld || !o.desc.enabled || o.desc.isTrigger || Impl::IsDynamic(o.desc)) continue;
+        // The volume the trees hold for it (which may reach past its bounds).
+        const auto* proxy = static_cast<const btDbvtProxy*>(o.body->getBroadphaseHandle());
+        if (!proxy || !Intersect(proxy->leaf->volume, p)) continue;
+        const auto* shape = static_cast<const btConvexShape*>(o.body->getCollisionShape());
+        btGjkEpaSolver2::sResults r;
+        const btScalar d = btGjkEpaSolver2::SignedDistance(p, 0, shape, o.body->getWorldTransform(), r);
+        if (d < 0 && -d > depth) {
+            depth = static_cast<float>(-d);
+            exitNormal = r.normal;
         }
-    } inside;
-    inside.world = &w;
-    inside.point = p;
-    w.broadphase->aabbTest(p, p, inside);
-    if (exit && inside.depth > 0) *exit = FromBt(inside.exit);
-    return inside.depth;
+    }
+    if (exit && depth > 0) *exit = FromBt(exitNormal);
+    return depth;
 }
 
 std::optional<RayHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
@@ -655,7 +650,10 @@ std::optional<RayHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dire
     ray.layerMask = layerMask;
     ray.hitTriggers = hitTriggers;
     ray.kinds = kinds;
-    w.world->rayTest(from, to, ray);
+    if (kinds & kRayDynamic)
+        w.world->rayTest(from, to, ray);
+    else
+        w.FixedRayTest(from, to, ray);
     if (!ray.hasHit()) return std::nullopt;
     RayHit hit;
     hit.point = FromBt(ray.m_hitPointWorld);

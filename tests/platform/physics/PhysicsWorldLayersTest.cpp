@@ -131,6 +131,53 @@ TEST(PhysicsWorldRaycast, KindsOfColliderSeen) {
     }
 }
 
+TEST(PhysicsWorldQueries, FixedQueriesFollowBodiesThatChangeKind) {
+    // One box on the ray's path (and around the depth probe) at a time,
+    // among a crowd of dynamic balls that fill the trees, changed from kind
+    // to kind, taken out, put back, destroyed and its slot reused.
+    PhysicsWorld w;
+    for (int i = 0; i < 200; ++i) {
+        BodyDesc ball = Sphere({static_cast<float>(i % 20) - 10, 5, static_cast<float>(i / 20) - 5}, 0.4f, 0);
+        ball.useGravity = false;
+        w.CreateBody(ball);
+    }
+    BodyDesc desc = Box({0, 0, 6}, {2, 2, 1});
+    desc.hasRigidbody = true;
+    desc.useGravity = false;
+    desc.userData = 7;
+    BodyId box = w.CreateBody(desc); // dynamic: not a fixed part
+    const auto seen = [&](uint64_t expectedUser, const char* what) {
+        const auto fixed = w.Raycast({0, 0, 0}, {0, 0, 1}, kInf, PhysicsWorld::kAllLayers, true,
+                                     PhysicsWorld::kRayStatic | PhysicsWorld::kRayKinematic);
+        EXPECT_EQ(fixed ? fixed->userData : 0, expectedUser) << what;
+        if (fixed) {
+            EXPECT_NEAR(fixed->distance, 5.5f, 1e-3f) << what;
+        }
+        EXPECT_NEAR(w.FixedDepthAt({0, 0, 5.7f}), expectedUser ? 0.2f : 0, 1e-3f) << what;
+    };
+    seen(0, "dynamic");
+    w.SetKinematic(box, true);
+    seen(7, "made kinematic");
+    w.SetKinematic(box, false);
+    seen(0, "dynamic again");
+    w.SetHasRigidbody(box, false);
+    seen(7, "static (its rigidbody removed)");
+    w.SetEnabled(box, false);
+    seen(0, "disabled");
+    w.SetEnabled(box, true);
+    seen(7, "enabled again");
+    w.Destroy(box);
+    seen(0, "destroyed");
+    w.Step(kDt);
+    box = w.CreateBody(desc); // likely in the destroyed box's slot
+    seen(0, "a dynamic body in its place");
+    w.Destroy(box);
+    desc.isKinematic = true;
+    w.Step(kDt);
+    w.CreateBody(desc);
+    seen(7, "a kinematic body in its place");
+}
+
 TEST(PhysicsWorldQueries, FixedDepthAtMeasuresFromTheNearestFaceOfFixedColliders) {
     PhysicsWorld w;
     w.CreateBody(Box({0, -0.5f, 0}, {10, 1, 10})); // static: top face at y 0

@@ -150,6 +150,44 @@ void PhysicsWorld::Impl::AddToWorld(Slot& s) {
     }
 }
 
+void PhysicsWorld::Impl::NoteFixed(uint32_t index) {
+    Slot& s = slots[index];
+    if (s.fixedListed || IsDynamic(s.desc)) return;
+    s.fixedListed = true;
+    fixedSlots.push_back(index);
+}
+
+void PhysicsWorld::Impl::FixedRayTest(const btVector3& from, const btVector3& to,
+                                      btCollisionWorld::RayResultCallback& ray) const {
+    // The trees' own test of a leaf's volume against the ray, then the
+    // engine's test of the shape, in the order of the list.
+    btVector3 dir = to - from;
+    dir.normalize();
+    const btVector3 inverse{dir[0] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[0],
+                            dir[1] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[1],
+                            dir[2] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[2]};
+    const unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+    const btScalar lambdaMax = dir.dot(to - from);
+    btTransform fromTrans, toTrans;
+    fromTrans.setIdentity();
+    fromTrans.setOrigin(from);
+    toTrans.setIdentity();
+    toTrans.setOrigin(to);
+    for (const uint32_t index : fixedSlots) {
+        if (ray.m_closestHitFraction == btScalar(0)) return;
+        const Slot& s = slots[index];
+        if (!s.alive || !s.inWorld || IsDynamic(s.desc)) continue;
+        auto* proxy = static_cast<btDbvtProxy*>(s.body->getBroadphaseHandle());
+        if (!proxy) continue;
+        btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
+        btScalar tmin = 1;
+        if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambdaMax)) continue;
+        if (!ray.needsCollision(proxy)) continue;
+        btCollisionWorld::rayTestSingle(fromTrans, toTrans, s.body, s.body->getCollisionShape(),
+                                        s.body->getWorldTransform(), ray);
+    }
+}
+
 void PhysicsWorld::Impl::MarkDisturbed(Slot& s) {
     if (!s.inWorld || (s.body->getUserIndex2() & kFlagDisturbed)) return;
     const btBroadphaseProxy* proxy = s.body->getBroadphaseHandle();

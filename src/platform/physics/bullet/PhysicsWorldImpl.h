@@ -57,6 +57,7 @@ struct PhysicsWorld::Impl final : physics::SleepRule {
         // body moving straight on measures it once.
         btVector3 widthDir{0, 0, 0};
         float width = 0;
+        bool fixedListed = false; // in fixedSlots (kept when the slot is reused)
     };
     static constexpr uint32_t kNoSlot = 0xffffffffu;
     struct Sweep {
@@ -77,6 +78,11 @@ struct PhysicsWorld::Impl final : physics::SleepRule {
     std::unique_ptr<physics::TunedDynamicsWorld> world;
     std::vector<Slot> slots;
     std::vector<uint32_t> freeSlots;
+    /// Every slot that has held a static or kinematic body, each once. The
+    /// fixed parts of a machine are a few dozen bodies among thousands of
+    /// coins: a query for them alone walks this list instead of the trees,
+    /// and tests each entry for what it holds now.
+    std::vector<uint32_t> fixedSlots;
     size_t liveCount = 0;
     int serial = 0;
     int triggersInWorld = 0;
@@ -116,6 +122,12 @@ struct PhysicsWorld::Impl final : physics::SleepRule {
     /// mass and gravity to the engine body. Leaves a frozen body awake.
     void ApplyKind(Slot& s);
     void AddToWorld(Slot& s);
+    /// Lists the slot in fixedSlots once its body is static or kinematic.
+    void NoteFixed(uint32_t index);
+    /// The engine's ray test over the bodies of fixedSlots that are in the
+    /// world, for a ray that hits no dynamic body: the same hits as the test
+    /// over the trees.
+    void FixedRayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& ray) const;
 
     /// Call before the change: the bounds the body has now tell which
     /// bodies it touched.
