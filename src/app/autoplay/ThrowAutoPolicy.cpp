@@ -89,14 +89,26 @@ Vec3 Sway(const Component& c) {
     return {0, 0, 0};
 }
 
+/// The active components of type T under `o`, depth first as
+/// GetComponentsInChildren finds them, leaving out the subtree `skip`.
+template <class T> void Collect(const GameObject& o, const Transform* skip, std::vector<T*>& out) {
+    if (!o.IsActiveInHierarchy()) return;
+    for (const auto& c : o.Components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+    for (Transform* child : o.GetTransform()->Children())
+        if (child != skip && !child->IsDestroyed()) Collect(*child->GetGameObject(), skip, out);
+}
+
+/// The scene's active components of type T. The coin table is left out: its
+/// coins carry no course piece, and on a full table they are most of the
+/// scene (each search would walk a thousand coins and more).
 template <class T> std::vector<T*> All() {
     std::vector<T*> out;
     Scene* scene = Scene::Current();
     if (!scene) return out;
-    for (GameObject* root : scene->Roots()) {
-        if (!root->IsActiveInHierarchy()) continue;
-        for (T* c : root->GetComponentsInChildren<T>()) out.push_back(c);
-    }
+    const CoinDozerP* machine = CoinDozerP::Instance.Get();
+    const Transform* table = machine ? machine->coinParent.Get() : nullptr;
+    for (GameObject* root : scene->Roots()) Collect(*root, table, out);
     return out;
 }
 
@@ -127,7 +139,7 @@ int Apply(ItemOperatoin op, int amount, int n) {
 }
 
 /// The course pieces a volley meets, found once for all the sway values of a
-/// prediction (each search walks the whole scene, the coin table included).
+/// prediction.
 struct CoursePieces {
     std::vector<ItemPartData*> gates = All<ItemPartData>();
     std::vector<ItemObstacle*> obstacles = All<ItemObstacle>();
