@@ -72,7 +72,7 @@ Sequence Slot::FireOntheDoor() {
     Show(Slot1txt, reels[0]);
     Show(Slot2txt, reels[1]);
     Show(Slot3txt, reels[2]);
-    for (int i = 0; i < n; ++i) StartSequence(MoveObjects(i, 0.8f / static_cast<float>(n) * static_cast<float>(i + 1)));
+    StartSequence(PlayerMain::ShootDoorSpread(CoinDestinationPos, n, 0.8f));
     co_await Wait(1.2f);
     StartSequence(DoSlotMove());
 }

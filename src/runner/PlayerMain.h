@@ -31,7 +31,9 @@ class PlayerMain : public Component {
     Ref<SplineFollower> SF;
     dr::playerState playerState = dr::playerState::Move;
     Ref<Transform> StackObjectParent;
-    /// The stack, oldest first; the newest sits at the stack parent.
+    /// The stack's objects, oldest first; the newest sits at the stack parent.
+    /// At most BodyCaps::kStackObjects of them: further ones are carried as a count
+    /// only (the newest ones, taken first), so the stack's count has no cap.
     std::vector<Ref<GameObject>> StackedObjects;
     StackClass Stack;
     TemplateRef StackObjectPrefab;
@@ -44,6 +46,7 @@ class PlayerMain : public Component {
     void Awake() override;
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
     void OnTriggerEnter(Collider* other) override;
 
     void AddToStack(int index);
@@ -55,6 +58,14 @@ class PlayerMain : public Component {
     void Shoot();
     /// Flies the newest object to `destination` (doors, slot).
     void ShootDoor(Transform* destination);
+    /// ShootDoor `count` times at once (fewer when the stack runs out); the
+    /// stack is re-laid and the camera and fire setting told once.
+    void ShootDoorMany(Transform* destination, int count);
+    /// `shots` door shots spread evenly over `over` seconds, the last at `over`,
+    /// each taking the runner's top object. Its cost is per frame, not per shot.
+    static Sequence ShootDoorSpread(Ref<Transform> destination, int shots, float over);
+    /// Adds `count` objects to the stack's count (objects while under the cap).
+    void AddCarried(int count);
     void ModeOnFire();
     Sequence ModeOnWalk();
     Sequence SpinnerSattle(Ref<SpinnerBlock> other);
@@ -63,11 +74,23 @@ class PlayerMain : public Component {
     /// Following of SF on or off (nothing without SF).
     void SetFollowing(bool on);
     bool IsFollowing() const;
-    int StackCount() const { return static_cast<int>(StackedObjects.size()); }
+    /// Objects carried: those on the stack and those counted beyond its cap.
+    int StackCount() const;
+    /// Objects carried beyond the cap, with no object of their own.
+    int CarriedBeyondCap() const { return carriedBeyondCap; }
+    /// Puts every stack object at its place now. A change of the stack only
+    /// marks the layout, and the late step lays it out once for the frame, so a
+    /// frame of many pick-ups or shots costs one pass over the stack.
+    void LayOutStack();
 
   private:
     void StackChanged();
+    /// Takes the newest object off the stack: false when the stack is empty.
+    /// `top` is left empty for one carried beyond the cap.
+    bool TakeTop(Ref<GameObject>& top);
     bool walkStarted = false;
+    int carriedBeyondCap = 0;
+    bool layoutPending = false;
 };
 
 } // namespace dr
