@@ -15,6 +15,8 @@ class FrameTimes {
   public:
     /// Opens the per-frame log; false and `error` set when it cannot be written.
     bool OpenLog(const std::string& path, std::string& error);
+    /// Closes the log: false with `error` set when any of it could not be written.
+    bool FinishLog(std::string& error);
     /// One frame: its number, unscaled time at its end, CPU milliseconds, the
     /// match state after it and the dynamic bodies awake after it.
     void Record(long frame, double t, double ms, const std::string& state, size_t awake);
@@ -32,6 +34,8 @@ class FrameTimes {
     std::map<std::string, std::vector<double>> m_byState;
     std::ofstream m_log;
     bool m_logging = false;
+    bool m_logFailed = false;
+    std::string m_logPath;
 };
 
 } // namespace dr

@@ -94,6 +94,13 @@ struct GameApp::Loop {
     int exitCode = 0;
     bool started = false;
 
+    /// An output that cannot be written ends the run with one line and exit code 2.
+    void OutputFailed(const std::string& what) {
+        std::cerr << "discrelay: " << what << "\n";
+        exitCode = 2;
+        running = false;
+    }
+
     void traceLine(nlohmann::ordered_json fields) {
         if (tracing) trace.Write(Time::frameCount, Time::unscaledTime, fields);
     }
@@ -175,6 +182,10 @@ bool GameApp::Loop::Start() {
             std::cerr << "discrelay: the level file " << opt.levelFile << " could not be loaded\n";
             return false;
         }
+        if (const auto problems = LevelChecker::Unplayable(opt.levelFile); !problems.empty()) {
+            std::cerr << "discrelay: the level cannot be played: " << problems.front() << "\n";
+            return false;
+        }
         // Whatever number the level counter names, this level is built.
         for (int n = 1; n <= 1000; ++n) Assets::Override("LevelsPrefab/Level" + std::to_string(n), level);
     }
@@ -225,6 +236,10 @@ bool GameApp::Loop::Start() {
     if (autoplayer && !opt.autoplayShots.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(opt.autoplayShots, ec);
+        if (ec || !std::filesystem::is_directory(opt.autoplayShots, ec)) {
+            std::cerr << "discrelay: cannot make the folder " << opt.autoplayShots << " for the screenshots\n";
+            return false;
+        }
     }
 
     Engine::InstallInto(scene);
@@ -305,10 +320,10 @@ bool GameApp::Loop::Step() {
     if (autoplayer) {
         autoplayer->Observe(now, scene);
         for (const std::string& moment : autoplayer->TakeMoments()) {
-            if (!view || opt.autoplayShots.empty()) continue;
+            if (!view || opt.autoplayShots.empty() || !running) continue;
             std::string error;
             const std::string file = (std::filesystem::path(opt.autoplayShots) / (moment + ".png")).string();
-            if (!view->Screenshot(file, error)) Log::EngineError("Screenshot: " + error);
+            if (!view->Screenshot(file, error)) OutputFailed("cannot write the screenshot " + file + ": " + error);
         }
         for (const AutoLevelRecord& r : autoplayer->TakeFinished())
             std::cout << AutoPlayer::SummaryLine(r) << std::endl;
@@ -320,9 +335,10 @@ bool GameApp::Loop::Step() {
         traceLine({{"kind", "state"}, {"value", state}});
         lastState = state;
     }
-    while (view && nextShot < shots.size() && Time::unscaledTime + 1e-9 >= shots[nextShot].at) {
+    while (view && running && nextShot < shots.size() && Time::unscaledTime + 1e-9 >= shots[nextShot].at) {
         std::string error;
-        if (!view->Screenshot(shots[nextShot].file, error)) Log::EngineError("Screenshot: " + error);
+        if (!view->Screenshot(shots[nextShot].file, error))
+            OutputFailed("cannot write the screenshot " + shots[nextShot].file + ": " + error);
         ++nextShot;
     }
     if (view) view->Present();
@@ -359,8 +375,9 @@ int GameApp::Loop::Finish() {
                   << (lastState.empty() ? std::string("none") : lastState) << "\n";
     if (!opt.recordFile.empty()) {
         std::string error;
-        if (!recorder.Write(opt.recordFile, error)) Log::EngineError(error);
+        if (!recorder.Write(opt.recordFile, error)) OutputFailed(error);
     }
+    if (std::string error; !frameTimes.FinishLog(error)) OutputFailed(error);
     if (!opt.dumpFile.empty()) {
         nlohmann::ordered_json dump;
         dump["frames"] = frame;
