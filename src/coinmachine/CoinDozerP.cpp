@@ -42,6 +42,12 @@ DR_COMPONENT(CoinDozerP) {
 
 namespace {
 
+/// Coins counted up for a refund, held to the 32-bit range (the wallet reports what it cannot take).
+int Sum(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 /// The launcher whose coin templates make the table's coins. A runner level
 /// switches the launcher off and takes it out of its Instance slot; its
 /// templates still serve to restore the stored table.
@@ -57,7 +63,6 @@ HammerController* CoinTemplates() {
 const char* const kDozerKey = "DozerData";
 
 /// Wallet sums wrap as the store's 32-bit integers do.
-int Plus(int total, int due) { return static_cast<int>(static_cast<uint32_t>(total) + static_cast<uint32_t>(due)); }
 
 /// Euler degrees in [0, 360), never -0 (the stored form of a rotation).
 Vec3 StoredAngles(const Quat& q) {
@@ -129,7 +134,7 @@ void CoinDozerP::LoadCoins() {
     m_overCap = 0;
     const std::vector<Gtransform> listed = coinPos;
     PlaceCoins(listed, nullptr);
-    ReportOverCap();
+    ReportOverCap(false);
 }
 
 bool CoinDozerP::BeginRestore() {
@@ -198,7 +203,7 @@ void CoinDozerP::RestoreSome(size_t read, size_t place) {
     m_restored.clear();
     m_restoreQueue.clear();
     m_restoreNext = 0;
-    ReportOverCap();
+    ReportOverCap(true);
     RefundMisfits();
 }
 
@@ -233,15 +238,34 @@ bool CoinDozerP::Misfits(const Transform& coin) const {
            std::fabs(hit.normal.y) < 0.5f;
 }
 
+int CoinDozerP::ValueOfKind(const Template& prefab) {
+    auto known = m_kindValues.find(&prefab);
+    if (known != m_kindValues.end()) return known->second;
+    // One coin of the kind, made only to read its value, is gone again at once.
+    int value = 0;
+    if (GameObject* probe = Instantiate(&prefab, coinParent.Get())) {
+        probe->SetActive(false);
+        if (const Coinvalue* v = probe->GetComponent<Coinvalue>()) value = v->cValue;
+        Destroy(probe);
+    }
+    m_kindValues.emplace(&prefab, value);
+    return value;
+}
+
 void CoinDozerP::RefundMisfits() {
-    if (m_misfits == 0) {
+    m_kindValues.clear();
+    if (m_misfits == 0 && m_overCapPaid == 0) {
         m_kept.clear();
         return;
     }
-    Log::EngineError("DozerData: " + std::to_string(m_misfits) +
-                     " coin(s) that the machine cannot hold (sunk into its walls or pusher, or outside it) paid into "
-                     "the wallet: +" +
-                     std::to_string(m_refund));
+    if (m_misfits > 0)
+        Log::EngineError("DozerData: " + std::to_string(m_misfits) +
+                         " coin(s) that the machine cannot hold (sunk into its walls or pusher, or outside it) paid "
+                         "into the wallet: +" +
+                         std::to_string(m_refund));
+    m_refund = Sum(m_refund, m_overCapRefund);
+    m_overCapPaid = 0;
+    m_overCapRefund = 0;
     coinPos = std::move(m_kept);
     m_kept.clear();
     // Stored as a payout is: the table's text and the wallet in one
@@ -256,11 +280,17 @@ void CoinDozerP::RefundMisfits() {
     m_save = std::move(save); // from the next frame on (LoadCoins stores it at once)
 }
 
-void CoinDozerP::ReportOverCap() {
+void CoinDozerP::ReportOverCap(bool stored) {
     if (m_overCap > 0)
         Log::EngineError("DozerData: " + std::to_string(m_overCap) + " coin(s) beyond the table's cap of " +
-                         std::to_string(BodyCaps::kCoinsOnTable) + " left out");
+                         std::to_string(BodyCaps::kCoinsOnTable) +
+                         (stored ? " paid into the wallet: +" + std::to_string(m_overCapValue) : " left out"));
+    if (stored) {
+        m_overCapPaid = static_cast<int>(m_overCap);
+        m_overCapRefund = m_overCapValue;
+    }
     m_overCap = 0;
+    m_overCapValue = 0;
 }
 
 void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<Ref<Rigidbody>>* held) {
@@ -294,6 +324,9 @@ void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<
         if (parent->TransformPoint(r.position).y < KillHeight) continue;
         if (!BodyCaps::Room(m_placed, BodyCaps::kCoinsOnTable)) {
             ++m_overCap;
+            // A stored coin beyond the cap is paid into the wallet like one the
+            // machine cannot hold, and leaves the stored table with it.
+            if (held) m_overCapValue = Sum(m_overCapValue, ValueOfKind(*prefab));
             continue;
         }
         ++m_placed;
@@ -306,7 +339,7 @@ void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<
         // instead.
         if (Misfits(*coin->GetTransform())) {
             const Coinvalue* value = FindComponent<Coinvalue>(*coin, coinvalueType);
-            m_refund = Plus(m_refund, value ? value->cValue : 0);
+            m_refund = Sum(m_refund, value ? value->cValue : 0);
             ++m_misfits;
             --m_placed;
             Destroy(coin);
@@ -379,7 +412,7 @@ int CoinDozerP::SaveTableAndPay() {
     m_save = std::move(save);
     if (small) return *SaveSome(kAll);
     // What the commit will store, unless the wallet is written meanwhile.
-    return Plus(ScoreManager::TotalCoins(), due);
+    return ScoreManager::Plus(ScoreManager::TotalCoins(), due);
 }
 
 void CoinDozerP::FinishSave() {
@@ -409,7 +442,7 @@ std::optional<int> CoinDozerP::SaveSome(size_t count) {
         // The one transaction: the table's text and the payment, all or none.
         const auto writes = [&save] {
             if (save.table) Prefs::Store().SetString(kDozerKey, std::move(save.text));
-            save.total = Plus(ScoreManager::TotalCoins(), save.due);
+            save.total = ScoreManager::Plus(ScoreManager::TotalCoins(), save.due);
             ScoreManager::SetTotalCoins(save.total);
         };
         if (spread) {

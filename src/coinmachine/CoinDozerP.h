@@ -24,11 +24,14 @@
 #include "platform/scene/Component.h"
 
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace dr {
+
+class Template;
 
 class Transform;
 
@@ -176,6 +179,13 @@ class CoinDozerP : public Component {
     std::vector<Ref<Rigidbody>> m_restored;
     size_t m_placed = 0;  // coins placed by the current restore, against the table's cap
     size_t m_overCap = 0; // coins of it left out for the cap
+    int m_overCapValue = 0;
+    /// Coins of a stored table beyond the cap and their value, paid with the misfits.
+    int m_overCapPaid = 0;
+    int m_overCapRefund = 0;
+    /// The value of a coin of each template, as read once by ValueOfKind.
+    std::map<const Template*, int> m_kindValues;
+    int ValueOfKind(const Template& prefab);
     /// The records the current restore placed, and the coins it paid out
     /// instead of placing (see RefundMisfits).
     std::vector<Gtransform> m_kept;
@@ -192,8 +202,9 @@ class CoinDozerP : public Component {
     /// and their value in the wallet, in one store transaction, written as a
     /// payout is (over frames for a long table; Saving() until committed).
     void RefundMisfits();
-    /// One error line for coins left out for the cap, if any.
-    void ReportOverCap();
+    /// One error line for coins left out for the cap, if any. Those of a
+    /// `stored` table are paid into the wallet by RefundMisfits.
+    void ReportOverCap(bool stored);
 };
 
 } // namespace dr

@@ -18,7 +18,12 @@ class ScoreManager : public Component {
     float CurrentMultiplier = 1;
 
     /// The integer stored under "TotalCoins", 0 when absent; read from the store each time.
+    /// A value stored there that is no 32-bit whole number (a text, a fraction) is
+    /// reported once, reads as 0 and is never overwritten.
     static int TotalCoins();
+    /// `total` + `due`, held to the 32-bit range: a wallet that would pass it stays
+    /// at its end, with one error line naming the coins it could not take.
+    static int Plus(int total, int due);
     /// Stores the value under "TotalCoins" at once.
     static void SetTotalCoins(int value);
 

@@ -86,7 +86,7 @@ void PlayState(const Ref<Animator>& a, const char* state) {
 
 int CurrentLevelIndexNow() {
     if (LevelManager* lm = LevelManager::Instance.Get()) return lm->CurrentLevelIndex();
-    return Prefs::GetInt("CurrentLevelIndex", 1);
+    return Prefs::Store().GetWholeInt("CurrentLevelIndex", 1);
 }
 
 void WriteAll(const std::vector<Ref<ScreenText>>& labels, int amount) {
@@ -306,7 +306,7 @@ Sequence UiManager::CoinAnim() {
         paidTotal = dozer->SaveTableAndPay();
     } else {
         const int collected = score ? score->DisplayCoinScreens : 0;
-        Prefs::Transaction([&] { ScoreManager::SetTotalCoins(ScoreManager::TotalCoins() + collected); });
+        Prefs::Transaction([&] { ScoreManager::SetTotalCoins(ScoreManager::Plus(ScoreManager::TotalCoins(), collected)); });
         paidTotal = ScoreManager::TotalCoins();
     }
     Log::Info("CoinAnim");
