@@ -1,7 +1,7 @@
 #include "app/GameApp.h"
 
-#include "app/AutoPlayer.h"
 #include "app/LevelChecker.h"
+#include "app/autoplay/AutoPlayer.h"
 
 #include "app/FrameTimes.h"
 #include "app/GameProbe.h"
@@ -62,8 +62,29 @@ std::string AssetsDir(const RunnerOptions& o) {
 /// the frames come from the page's frame callback after Start has returned.
 struct GameApp::Loop {
     explicit Loop(const RunnerOptions& options) : opt(options) {}
-    /// Sets the run up; false with exitCode set when it cannot start.
+    /// Sets the run up, phase by phase (below); false with exitCode set when
+    /// it cannot start.
     bool Start();
+    /// The phases of Start, in order. Each that can fail prints its one line
+    /// on stderr and returns false.
+    /// 1. The log's file and switch, the trace file, the log into the trace.
+    bool OpenLogAndTrace();
+    /// 2. The engine's services, their observers into the trace.
+    void StartEngine();
+    /// 3. The run's input files: the level file, the frame-times log, the replay.
+    bool LoadRunFiles();
+    /// 4. The window (or none: headless), the sound device of a windowed run.
+    void OpenViewAndSound();
+    /// 5. The built-in player, when it plays; false when the folder for its
+    /// screenshots cannot be made.
+    bool ChoosePlayer();
+    /// 6. The game scene with its hooks, loaded.
+    bool BuildScene();
+    /// The scene's input hook: the pointer's frame, the screen control under
+    /// a press, the controls a replay or the built-in player names.
+    void HookInput();
+    /// 7. Screenshots in time order, the clocks.
+    void BeginClock();
     /// Plays one frame; false when the run is over.
     bool Step();
     int Finish();
@@ -144,7 +165,17 @@ int GameApp::Finish() {
 bool GameApp::Loop::Start() {
     headless = opt.headless || !HasDisplay();
     exitCode = 2; // until the set-up is through
+    if (!OpenLogAndTrace()) return false;
+    StartEngine();
+    if (!LoadRunFiles()) return false;
+    OpenViewAndSound();
+    if (!ChoosePlayer()) return false;
+    if (!BuildScene()) return false;
+    BeginClock();
+    return true;
+}
 
+bool GameApp::Loop::OpenLogAndTrace() {
     if (!opt.logFile.empty()) Log::SetFile(opt.logFile);
     if (opt.debugLog) Log::SetForceEnabled(true);
 
@@ -160,7 +191,10 @@ bool GameApp::Loop::Start() {
         traceLine(
             {{"kind", "log"}, {"level", level == LogLevel::Error ? "error" : "info"}, {"text", std::string(text)}});
     });
+    return true;
+}
 
+void GameApp::Loop::StartEngine() {
     EngineConfig config;
     config.dataDir = opt.dataDir;
     config.assetsRoot = AssetsDir(opt);
@@ -176,6 +210,9 @@ bool GameApp::Loop::Start() {
     Audio::Get().SetObserver([this](const std::string& name, float pitch) {
         traceLine({{"kind", "sound"}, {"name", name}, {"pitch", std::round(static_cast<double>(pitch) * 1000) / 1000}});
     });
+}
+
+bool GameApp::Loop::LoadRunFiles() {
     if (!opt.levelFile.empty()) {
         auto level = Assets::LoadTemplateFile(opt.levelFile);
         if (!level) {
@@ -210,7 +247,10 @@ bool GameApp::Loop::Start() {
         std::cerr << "discrelay: --autoplay and --replay both play the game; give one of them\n";
         return false;
     }
+    return true;
+}
 
+void GameApp::Loop::OpenViewAndSound() {
     view = MakeGameView();
     if (view) {
         drawing = view->Open(opt.width, opt.height, headless);
@@ -228,7 +268,9 @@ bool GameApp::Loop::Start() {
         std::string error;
         if (!Audio::Get().OpenDevice(error)) Log::EngineError(error + "; the game plays no sound");
     }
+}
 
+bool GameApp::Loop::ChoosePlayer() {
     // The built-in player plays a headless run that was given nothing to play.
     if (opt.autoplay || (headless && !replaying && !opt.frames && !opt.seconds))
         autoplayer = std::make_unique<AutoPlayer>(opt.autoplayLevels);
@@ -241,7 +283,10 @@ bool GameApp::Loop::Start() {
             return false;
         }
     }
+    return true;
+}
 
+bool GameApp::Loop::BuildScene() {
     Engine::InstallInto(scene);
     sceneTemplate = Assets::LoadScene("Scenes/Game");
     if (!sceneTemplate) {
@@ -258,6 +303,14 @@ bool GameApp::Loop::Start() {
         traceLine({{"kind", "reload"}});
     });
 
+    HookInput();
+    if (view) scene.GetHooks().render = [this] { view->Draw(scene); };
+
+    scene.Load();
+    return true;
+}
+
+void GameApp::Loop::HookInput() {
     scene.GetHooks().input = [this] {
         Input::Pointer().BeginFrame();
         PointerInput& p = Input::Pointer();
@@ -271,17 +324,15 @@ bool GameApp::Loop::Start() {
         }
         controls.clear();
     };
-    if (view) scene.GetHooks().render = [this] { view->Draw(scene); };
+}
 
-    scene.Load();
-
+void GameApp::Loop::BeginClock() {
     shots = opt.screenshots;
     std::sort(shots.begin(), shots.end(), [](auto& a, auto& b) { return a.at < b.at; });
     wallStart = std::chrono::steady_clock::now();
     last = wallStart;
     exitCode = 0;
     started = true;
-    return true;
 }
 
 bool GameApp::Loop::Step() {

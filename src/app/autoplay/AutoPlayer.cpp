@@ -1,7 +1,7 @@
-#include "app/AutoPlayer.h"
+#include "app/autoplay/AutoPlayer.h"
 
-#include "app/RunnerAutoPolicy.h"
-#include "app/ThrowAutoPolicy.h"
+#include "app/autoplay/RunnerAutoPolicy.h"
+#include "app/autoplay/ThrowAutoPolicy.h"
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/CoinDozerP.h"
 #include "coinmachine/ScoreManager.h"

@@ -13,7 +13,7 @@
 //
 // For level design, DR_AUTOPLAY_DEBUG=1 in the environment prints each
 // candidate throw's predicted pile and each coin that drops below the table.
-#include "app/AutoPolicy.h"
+#include "app/autoplay/AutoPolicy.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 
