@@ -397,6 +397,17 @@ int CoinDozerP::SaveTableAndPay() {
     ScoreManager* wallet = ScoreManager::Instance.Get();
     const int collected = wallet ? wallet->DisplayCoinScreens : 0;
     const int due = static_cast<int>(static_cast<uint32_t>(collected) - static_cast<uint32_t>(m_paidCoins));
+    PendingSave save = TableSave(due);
+    m_paidCoins = collected;
+    m_paid = true;
+    const bool small = save.records.size() <= kSavePerFrame;
+    m_save = std::move(save);
+    if (small) return *SaveSome(kAll);
+    // What the commit will store, unless the wallet is written meanwhile.
+    return ScoreManager::Plus(ScoreManager::TotalCoins(), due);
+}
+
+CoinDozerP::PendingSave CoinDozerP::TableSave(int due) {
     PendingSave save;
     save.table = static_cast<bool>(coinParent);
     save.due = due;
@@ -406,13 +417,19 @@ int CoinDozerP::SaveTableAndPay() {
         coinPos = CollectTable();
         save.records = coinPos;
     }
-    m_paidCoins = collected;
-    m_paid = true;
+    return save;
+}
+
+void CoinDozerP::SaveTableAtWin(std::function<void()> alsoWrite) {
+    FinishSave();
+    ScoreManager* wallet = ScoreManager::Instance.Get();
+    const int collected = wallet ? wallet->DisplayCoinScreens : 0;
+    PendingSave save = TableSave(static_cast<int>(static_cast<uint32_t>(collected) - static_cast<uint32_t>(m_paidCoins)));
+    save.atWin = true;
+    save.alsoWrite = std::move(alsoWrite);
     const bool small = save.records.size() <= kSavePerFrame;
     m_save = std::move(save);
-    if (small) return *SaveSome(kAll);
-    // What the commit will store, unless the wallet is written meanwhile.
-    return ScoreManager::Plus(ScoreManager::TotalCoins(), due);
+    if (small) SaveSome(kAll);
 }
 
 void CoinDozerP::FinishSave() {
@@ -442,8 +459,17 @@ std::optional<int> CoinDozerP::SaveSome(size_t count) {
         // The one transaction: the table's text and the payment, all or none.
         const auto writes = [&save] {
             if (save.table) Prefs::Store().SetString(kDozerKey, std::move(save.text));
+            if (save.atWin) {
+                // Won, not yet paid: the reward waits beside the counter.
+                Prefs::SetInt(ScoreManager::kPendingKey, save.due);
+                if (save.alsoWrite) save.alsoWrite();
+                save.total = ScoreManager::TotalCoins();
+                return;
+            }
             save.total = ScoreManager::Plus(ScoreManager::TotalCoins(), save.due);
             ScoreManager::SetTotalCoins(save.total);
+            // The restart pays the won level's coins itself.
+            if (!save.refund && Prefs::HasKey(ScoreManager::kPendingKey)) Prefs::DeleteKey(ScoreManager::kPendingKey);
         };
         if (spread) {
             // Written now; its pages go out to the journal in the next frame

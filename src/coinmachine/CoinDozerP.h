@@ -23,6 +23,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Component.h"
 
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -119,6 +120,15 @@ class CoinDozerP : public Component {
     /// SaveData, another payout, FinishSave, the machine's destruction), so
     /// payouts are stored whole and in the order they were made.
     int SaveTableAndPay();
+    /// The win of a level, in ONE store transaction: the table as it lies now,
+    /// the coins collected so far as the level's pending reward
+    /// (ScoreManager::kPendingKey) and `alsoWrite` (the level counter),
+    /// written as a payout is (over frames for a long table). The restart's
+    /// payout pays those coins and clears the pending reward in its own
+    /// transaction; a launch that finds it still stored pays it then
+    /// (ScoreManager::PayPendingReward). Either way it is paid once, and the
+    /// coins paid are off the stored table.
+    void SaveTableAtWin(std::function<void()> alsoWrite);
     /// True while a payout is still being written (not yet committed).
     bool Saving() const { return m_save.has_value(); }
     /// Writes and commits a payout still being written now.
@@ -166,8 +176,12 @@ class CoinDozerP : public Component {
         bool flushed = false; ///< its pages written out to the journal, the commit left for the next frame
         int total = 0;        ///< the wallet total written
         bool refund = false;  ///< a restore's refund of coins it could not place (RefundMisfits)
+        bool atWin = false;   ///< `due` is stored as the pending reward with `alsoWrite`, not paid
+        std::function<void()> alsoWrite;
     };
     std::optional<PendingSave> m_save;
+    /// A save of the table as it lies now, with `due` coins.
+    PendingSave TableSave(int due);
     /// Formats up to `count` more records of the pending payout's text; the
     /// calls after the text is complete free the stored text's room in the
     /// store, write the new text, write its pages to the journal and commit,

@@ -42,6 +42,34 @@ int ScoreManager::PayRestart() {
     return TotalCoins();
 }
 
+void ScoreManager::StoreWin(std::function<void()> alsoWrite) {
+    if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) {
+        dozer->SaveTableAtWin(std::move(alsoWrite));
+        return;
+    }
+    const ScoreManager* score = Instance.Get();
+    const int collected = score ? score->DisplayCoinScreens : 0;
+    Prefs::Transaction([&] {
+        Prefs::SetInt(kPendingKey, collected);
+        if (alsoWrite) alsoWrite();
+    });
+}
+
+bool ScoreManager::PayPendingReward() {
+    if (!Prefs::HasKey(kPendingKey)) return false;
+    if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) dozer->FinishSave(); // stored in order
+    // Anything but a count there (reported once by the store) is left as it is.
+    const int pending = Prefs::Store().GetWholeInt(kPendingKey, 0);
+    if (pending != Prefs::Store().GetWholeInt(kPendingKey, 1)) return false;
+    Log::EngineError("PendingCoins: the coins of a won level whose restart never came are paid now: +" +
+                     std::to_string(pending));
+    Prefs::Transaction([&] {
+        SetTotalCoins(Plus(TotalCoins(), pending));
+        Prefs::DeleteKey(kPendingKey);
+    });
+    return true;
+}
+
 void ScoreManager::FinishPayout() {
     if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) dozer->FinishSave();
 }
@@ -55,7 +83,10 @@ void ScoreManager::Awake() {
     if (!Instance) Instance = this;
 }
 
-void ScoreManager::Start() { DisplayCoinHeader = TotalCoins(); }
+void ScoreManager::Start() {
+    PayPendingReward();
+    DisplayCoinHeader = TotalCoins();
+}
 
 void ScoreManager::UpdateCurrentCoins() { DisplayCoinHeader = TotalCoins(); }
 

@@ -4,6 +4,8 @@
 #include "platform/core/Ref.h"
 #include "platform/scene/Component.h"
 
+#include <functional>
+
 namespace dr {
 
 class ScoreManager : public Component {
@@ -16,6 +18,11 @@ class ScoreManager : public Component {
     int DisplayCoinScreens = 0;
     /// Multiplier of the last multiplier wall a coin hit.
     float CurrentMultiplier = 1;
+
+    /// The coins of a won level whose restart has not yet paid them: stored with
+    /// the level counter when the win screen opens, cleared by the restart's
+    /// payout, paid at the start of the next scene when still there.
+    static constexpr const char* kPendingKey = "PendingCoins";
 
     /// The integer stored under "TotalCoins", 0 when absent; read from the store each time.
     /// A value stored there that is no 32-bit whole number (a text, a fraction) is
@@ -34,6 +41,12 @@ class ScoreManager : public Component {
     /// the payment, which the header shows. Called once per restart by the
     /// restart sequence (UiManager::CoinAnim), first.
     static int PayRestart();
+    /// The win screen's save: the table, the level's coins as its pending
+    /// reward and `alsoWrite` (the level counter) in one transaction.
+    static void StoreWin(std::function<void()> alsoWrite);
+    /// Pays a pending reward still stored (its restart never came) into the
+    /// wallet and clears it, in one transaction. True when it paid one.
+    static bool PayPendingReward();
     /// Stores a payout the machine is still writing (a long table's), so the
     /// total the header is about to show is stored.
     static void FinishPayout();

@@ -39,7 +39,9 @@ int LevelManager::CurrentLevelIndex() const {
     return Prefs::Store().GetWholeInt(kLevelKey, 1);
 }
 
-void LevelManager::SetCurrentLevelIndex(int value) { Prefs::SetInt(kLevelKey, value); }
+void LevelManager::SetCurrentLevelIndex(int value) { StoreLevelIndex(value); }
+
+void LevelManager::StoreLevelIndex(int value) { Prefs::SetInt(kLevelKey, value); }
 
 void LevelManager::Awake() {
     if (!Instance) Instance = this;

@@ -171,8 +171,12 @@ Sequence UiManager::GameWinScreenOnBody(Ref<UiManager> self) {
     GameManager::EndLevel(GameStat::COMPLETED);
     PlaySound(&SoundManager::Win);
     // The game's integers wrap in 32 bits: 2147483647 is followed by -2147483648.
-    if (LevelManager* lm = LevelManager::Instance.Get())
-        lm->SetCurrentLevelIndex(static_cast<int>(static_cast<uint32_t>(lm->CurrentLevelIndex()) + 1u));
+    // The counter is stored with the table and the level's coins, to be paid
+    // at the restart: closing the game on this screen loses none of them.
+    if (LevelManager* lm = LevelManager::Instance.Get()) {
+        const int next = static_cast<int>(static_cast<uint32_t>(lm->CurrentLevelIndex()) + 1u);
+        ScoreManager::StoreWin([next] { LevelManager::StoreLevelIndex(next); });
+    }
     float endDelay = 0.5f;
     if (UiManager* ui = self.Get()) {
         PlayState(ui->GamePlayScreen.ScreenAnimatior, "GamePlayOff");

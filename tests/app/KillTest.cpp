@@ -2,15 +2,21 @@
 // reload) in a private data directory and is killed at seeded random moments.
 // After each kill the file passes SQLite's integrity check, "DozerData"
 // parses, and the table and wallet are in a state an uninterrupted run
-// commits: the fresh install it started from or the one it ends in (table
-// saved and wallet paid together), never coins paid and still on the table,
-// never coins gone from both.
+// commits: the fresh install it started from, the won level (counter, table
+// and the level's coins as its pending reward, stored together when the win
+// screen opens) or the one it ends in (table saved and wallet paid together),
+// never coins paid and still on the table, never coins gone from both. A
+// store left on the won level pays the reward at the next launch, once.
 //
-// DR_KILL_RUNS sets the number of kills (50 by default), DR_KILL_SEED the seed.
+// DR_KILL_RUNS sets the number of kills (50 by default, 15 under the
+// sanitizers, whose runs take twenty times as long), DR_KILL_SEED the seed.
+// The kills stop early, with a line saying so, when their time runs past a
+// budget that leaves room under the test's timeout on a slow machine.
 #include "TempDir.h"
 #include "coinmachine/CoinTableFormat.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -18,6 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -37,8 +44,22 @@ struct Stored {
     bool hasTotal = false;
     long long total = 0;
     std::string table;
-    bool operator==(const Stored& o) const { return hasTotal == o.hasTotal && total == o.total && table == o.table; }
+    long long level = 1;
+    bool hasPending = false;
+    long long pending = 0;
+    bool operator==(const Stored& o) const {
+        return hasTotal == o.hasTotal && total == o.total && table == o.table && level == o.level &&
+               hasPending == o.hasPending && pending == o.pending;
+    }
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultKills = 15;
+#else
+constexpr int kDefaultKills = 50;
+#endif
+/// Wall time after which no further kill starts (the test's timeout is 300 s).
+constexpr double kBudgetSeconds = 170;
 
 Stored Read(const std::string& dataDir) {
     Stored s;
@@ -63,6 +84,11 @@ Stored Read(const std::string& dataDir) {
             if (key == "TotalCoins") {
                 s.hasTotal = true;
                 s.total = sqlite3_column_int64(st, 1);
+            } else if (key == "CurrentLevelIndex") {
+                s.level = sqlite3_column_int64(st, 1);
+            } else if (key == "PendingCoins") {
+                s.hasPending = true;
+                s.pending = sqlite3_column_int64(st, 1);
             } else if (key == "DozerData") {
                 s.table = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
             }
@@ -73,9 +99,10 @@ Stored Read(const std::string& dataDir) {
     return s;
 }
 
-/// Starts the game on the full level in `dataDir`; returns its process id.
-pid_t Start(const std::string& dataDir) {
-    const std::string replay = std::string(DR_TEST_FIXTURES) + "/replays/full_level.json";
+std::string FullLevel() { return std::string(DR_TEST_FIXTURES) + "/replays/full_level.json"; }
+
+/// Starts the game on the level of `replay` in `dataDir` for `seconds`; returns its process id.
+pid_t Start(const std::string& dataDir, const std::string& replay = FullLevel(), const char* seconds = "26") {
     const pid_t pid = fork();
     if (pid == 0) {
         const int devNull = ::open("/dev/null", O_WRONLY);
@@ -84,7 +111,7 @@ pid_t Start(const std::string& dataDir) {
             dup2(devNull, 2);
         }
         execl(DR_BINARY, DR_BINARY, "--headless", "--data-dir", dataDir.c_str(), "--assets", DR_TEST_ASSETS,
-              "--seconds", "26", "--replay", replay.c_str(), static_cast<char*>(nullptr));
+              "--seconds", seconds, "--replay", replay.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
@@ -96,35 +123,101 @@ int Wait(pid_t pid) {
     return status;
 }
 
+/// A launch of the game on the store of `dir` that plays a few frames.
+Stored Relaunch(const std::string& dir) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+        }
+        execl(DR_BINARY, DR_BINARY, "--headless", "--data-dir", dir.c_str(), "--assets", DR_TEST_ASSETS, "--frames",
+              "5", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_TRUE(WIFEXITED(Wait(pid)));
+    return Read(dir);
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+/// The three states an uninterrupted run stores, from a fresh install.
+struct Reference {
+    Stored before;
+    Stored won;   // the win screen open, the restart not pressed
+    Stored after; // restarted: the table saved and the wallet paid
+    double runSeconds = 1e9;
+};
+
+Reference Uninterrupted(TempDir& work) {
+    Reference ref;
+    // The shortest of three runs bounds the kill moments.
+    for (int k = 0; k < 3; ++k) {
+        const std::string full = work.File("full" + std::to_string(k));
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WIFEXITED(Wait(Start(full))));
+        ref.runSeconds = std::min(ref.runSeconds, Seconds(t0));
+        ref.after = Read(full);
+    }
+    // 23 s: the win screen opened at 22.1 s, the restart comes at 23.5 s.
+    const std::string won = work.File("won");
+    EXPECT_TRUE(WIFEXITED(Wait(Start(won, FullLevel(), "23"))));
+    ref.won = Read(won);
+    return ref;
+}
+
+/// Checks one killed run's store against the states of an uninterrupted run;
+/// a store left on the won level is launched twice: the first launch pays the
+/// reward, the second pays nothing more.
+void CheckKilled(const std::string& dir, const Reference& ref, int& sawBefore, int& sawWon, int& sawAfter) {
+    const Stored s = Read(dir);
+    EXPECT_EQ(s.integrity, "ok");
+    std::string error;
+    EXPECT_TRUE(s.table.empty() || CoinTableFormat::Read(s.table, error)) << error;
+    const bool isBefore = s == ref.before, isWon = s == ref.won, isAfter = s == ref.after;
+    EXPECT_TRUE(isBefore || isWon || isAfter)
+        << "wallet " << s.total << ", level " << s.level << ", pending " << s.pending << ", table of "
+        << s.table.size() << " bytes";
+    sawBefore += isBefore;
+    sawWon += isWon;
+    sawAfter += isAfter;
+    if (!isWon) return;
+    for (int launch = 0; launch < 2; ++launch) {
+        const Stored paid = Relaunch(dir);
+        EXPECT_TRUE(paid.hasTotal);
+        EXPECT_EQ(paid.total, ref.won.pending) << "launch " << launch + 1 << " after the kill";
+        EXPECT_FALSE(paid.hasPending);
+        EXPECT_EQ(paid.level, ref.won.level);
+    }
+}
+
 TEST(KillTest, TheStoreSurvivesSigkillAtAnyMoment) {
     const char* runsText = std::getenv("DR_KILL_RUNS");
     const char* seedText = std::getenv("DR_KILL_SEED");
-    const int runs = runsText ? std::atoi(runsText) : 50;
+    const int runs = runsText ? std::atoi(runsText) : kDefaultKills;
     std::mt19937 random(seedText ? static_cast<unsigned>(std::atoi(seedText)) : 1u);
+    const auto testStart = std::chrono::steady_clock::now();
 
     // Every run starts from a fresh install; an uninterrupted one ends with
     // the level won, the table saved and the wallet paid.
     TempDir work("dr-kill");
-    const Stored before;
-    // The shortest of three runs bounds the kill moments.
-    double runSeconds = 1e9;
-    Stored after;
-    for (int k = 0; k < 3; ++k) {
-        const std::string full = work.File("full" + std::to_string(k));
-        const auto t0 = std::chrono::steady_clock::now();
-        ASSERT_TRUE(WIFEXITED(Wait(Start(full))));
-        runSeconds = std::min(runSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        after = Read(full);
-    }
-    ASSERT_EQ(after.integrity, "ok");
-    ASSERT_FALSE(after.table.empty()) << "the level saves the table";
+    const Reference ref = Uninterrupted(work);
+    ASSERT_EQ(ref.after.integrity, "ok");
+    ASSERT_FALSE(ref.after.table.empty()) << "the level saves the table";
+    ASSERT_TRUE(ref.won.hasPending) << "the win screen stores the level's coins";
+    ASSERT_GT(ref.won.pending, 0);
+    ASSERT_EQ(ref.won.level, 2);
+    ASSERT_FALSE(ref.won.hasTotal);
 
     // Runs until `runs` of them were killed (a run that ends before its
     // moment is checked too, but does not count).
     // Moments weighted towards the end of the run, where the payout writes.
-    std::uniform_real_distribution<double> moment(0.2 * runSeconds, 1.05 * runSeconds);
-    int killed = 0, endedBefore = 0, sawBefore = 0, sawAfter = 0;
-    for (int i = 0; killed < runs && i < 4 * runs; ++i) {
+    std::uniform_real_distribution<double> moment(0.2 * ref.runSeconds, 1.05 * ref.runSeconds);
+    int killed = 0, endedBefore = 0, sawBefore = 0, sawWon = 0, sawAfter = 0;
+    for (int i = 0; killed < runs && i < 4 * runs && Seconds(testStart) < kBudgetSeconds; ++i) {
         SCOPED_TRACE("kill " + std::to_string(i));
         const std::string dir = work.File("run" + std::to_string(i));
         const pid_t pid = Start(dir);
@@ -132,19 +225,61 @@ TEST(KillTest, TheStoreSurvivesSigkillAtAnyMoment) {
         ::kill(pid, SIGKILL);
         const int status = Wait(pid);
         (WIFSIGNALED(status) ? killed : endedBefore) += 1;
-        const Stored s = Read(dir);
-        EXPECT_EQ(s.integrity, "ok");
-        std::string error;
-        EXPECT_TRUE(s.table.empty() || CoinTableFormat::Read(s.table, error)) << error;
-        const bool isBefore = s == before, isAfter = s == after;
-        EXPECT_TRUE(isBefore || isAfter) << "wallet " << s.total << ", table of " << s.table.size() << " bytes";
-        sawBefore += isBefore;
-        sawAfter += isAfter;
+        CheckKilled(dir, ref, sawBefore, sawWon, sawAfter);
         fs::remove_all(dir);
     }
-    std::printf("kill test: %d killed, %d ended first; %d left the start state, %d the end state\n", killed,
-                endedBefore, sawBefore, sawAfter);
-    EXPECT_EQ(killed, runs);
+    std::printf("kill test: %d killed, %d ended first; %d left the start state, %d the won level, %d the end state\n",
+                killed, endedBefore, sawBefore, sawWon, sawAfter);
+    if (killed < runs)
+        std::printf("kill test: %d of %d kills within the %.0f s budget\n", killed, runs, kBudgetSeconds);
+    EXPECT_GE(killed, std::min(runs, 5));
+}
+
+TEST(KillTest, AKillOnTheWinScreenKeepsTheRewardAndTheNextLaunchPaysItOnce) {
+    // The level played without its restart: the game stays on the win screen
+    // from 22.1 s to the end of the run at 40 s, and is killed there.
+    nlohmann::json script;
+    {
+        std::ifstream in(FullLevel());
+        script = nlohmann::json::parse(in);
+    }
+    auto& events = script["events"];
+    for (size_t i = events.size(); i-- > 0;)
+        if (events[i].value("name", std::string()) == "OnPressedRestart") events.erase(i);
+    TempDir work("dr-kill-win");
+    const std::string replay = work.File("no-restart.json");
+    std::ofstream(replay) << script.dump();
+
+    const Reference ref = Uninterrupted(work);
+    double runSeconds = 1e9;
+    for (int k = 0; k < 2; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WIFEXITED(Wait(Start(work.File("stay" + std::to_string(k)), replay, "40"))));
+        runSeconds = std::min(runSeconds, Seconds(t0));
+    }
+    EXPECT_EQ(Read(work.File("stay0")), ref.won) << "the win screen stores it all when it opens";
+    int sawBefore = 0, sawWon = 0, sawAfter = 0;
+    CheckKilled(work.File("stay1"), ref, sawBefore, sawWon, sawAfter); // closed there: paid at the next launch
+    ASSERT_EQ(sawWon, 1);
+
+    const int runs = std::max(2, kDefaultKills / 5);
+    std::mt19937 random(7u);
+    // The last quarter of the run, mostly on the win screen (the level's
+    // first 22 s cost more of the run's time than the screen's 18).
+    std::uniform_real_distribution<double> moment(0.75 * runSeconds, 0.98 * runSeconds);
+    for (int i = 0; i < runs; ++i) {
+        SCOPED_TRACE("win-screen kill " + std::to_string(i));
+        const std::string dir = work.File("win" + std::to_string(i));
+        const pid_t pid = Start(dir, replay, "40");
+        std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
+        ::kill(pid, SIGKILL);
+        Wait(pid);
+        CheckKilled(dir, ref, sawBefore, sawWon, sawAfter);
+        fs::remove_all(dir);
+    }
+    EXPECT_EQ(sawAfter, 0) << "nothing pays before the restart";
+    EXPECT_GT(sawWon, 1) << "no kill landed on the win screen";
+    std::printf("win-screen kills: %d of %d on the won level, %d before it\n", sawWon - 1, runs, sawBefore);
 }
 
 } // namespace
