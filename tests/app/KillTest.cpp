@@ -101,6 +101,23 @@ Stored Read(const std::string& dataDir) {
 
 std::string FullLevel() { return std::string(DR_TEST_FIXTURES) + "/replays/full_level.json"; }
 
+/// True once the store in `dataDir` holds a pending reward; read without
+/// writing, while the game runs.
+bool HoldsPending(const std::string& dataDir) {
+    if (!fs::exists(dataDir + "/prefs.sqlite-wal")) return false; // not set up yet
+    sqlite3* db = nullptr;
+    bool pending = false;
+    if (sqlite3_open_v2((dataDir + "/prefs.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 50);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT 1 FROM prefs WHERE key = 'PendingCoins'", -1, &st, nullptr) == SQLITE_OK)
+            pending = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    return pending;
+}
+
 /// Starts the game on the level of `replay` in `dataDir` for `seconds`; returns its process id.
 pid_t Start(const std::string& dataDir, const std::string& replay = FullLevel(), const char* seconds = "26") {
     const pid_t pid = fork();
@@ -264,16 +281,23 @@ TEST(KillTest, AKillOnTheWinScreenKeepsTheRewardAndTheNextLaunchPaysItOnce) {
 
     const int runs = std::max(2, kDefaultKills / 5);
     std::mt19937 random(7u);
-    // The last quarter of the run, mostly on the win screen (the level's
-    // first 22 s cost more of the run's time than the screen's 18).
-    std::uniform_real_distribution<double> moment(0.75 * runSeconds, 0.98 * runSeconds);
+    // Each run is killed a random moment after the store holds the won level:
+    // the test watches the store until it does.
+    std::uniform_real_distribution<double> moment(0.0, 0.3 * runSeconds);
     for (int i = 0; i < runs; ++i) {
         SCOPED_TRACE("win-screen kill " + std::to_string(i));
         const std::string dir = work.File("win" + std::to_string(i));
         const pid_t pid = Start(dir, replay, "40");
-        std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
-        ::kill(pid, SIGKILL);
-        Wait(pid);
+        const auto t0 = std::chrono::steady_clock::now();
+        int status = 0;
+        bool ended = false;
+        while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && !HoldsPending(dir) && Seconds(t0) < 60)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!ended) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
+            ::kill(pid, SIGKILL);
+            Wait(pid);
+        }
         CheckKilled(dir, ref, sawBefore, sawWon, sawAfter);
         fs::remove_all(dir);
     }
