@@ -13,7 +13,9 @@
 #include "presentation/CameraAnimator.h"
 #include "presentation/UiManager.h"
 #include "runner/PlayerMain.h"
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace dr {
 
@@ -61,8 +63,9 @@ Sequence Slot::FireOntheDoor() {
     // so neither erases the other.
     int score = n;
     if (CoinCollector* collector = CoinCollector::Instance.Get()) {
-        collector->Collectedcoins =
-            static_cast<int>(static_cast<uint32_t>(collector->Collectedcoins) + static_cast<uint32_t>(n));
+        // Held at the top of 32 bits: a count past it would turn into a debt.
+        collector->Collectedcoins = static_cast<int>(std::min<long long>(
+            static_cast<long long>(collector->Collectedcoins) + n, std::numeric_limits<int>::max()));
         score = collector->Collectedcoins;
     }
     if (ScoreManager* wallet = ScoreManager::Instance.Get()) wallet->DisplayCoinScreens = score;
