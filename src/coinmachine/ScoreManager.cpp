@@ -38,7 +38,10 @@ int ScoreManager::PayRestart() {
     if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) return dozer->SaveTableAndPay();
     const ScoreManager* score = Instance.Get();
     const int collected = score ? score->DisplayCoinScreens : 0;
-    Prefs::Transaction([&] { SetTotalCoins(Plus(TotalCoins(), collected)); });
+    Prefs::Transaction([&] {
+        SetTotalCoins(Plus(TotalCoins(), collected));
+        if (Prefs::HasKey(kPendingKey)) Prefs::DeleteKey(kPendingKey); // paid here, with the rest
+    });
     return TotalCoins();
 }
 
