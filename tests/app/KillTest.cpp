@@ -118,8 +118,13 @@ bool HoldsPending(const std::string& dataDir) {
     return pending;
 }
 
-/// Starts the game on the level of `replay` in `dataDir` for `seconds`; returns its process id.
-pid_t Start(const std::string& dataDir, const std::string& replay = FullLevel(), const char* seconds = "26") {
+/// Starts the game headless on the store in `dataDir` with `args`, its output
+/// thrown away; returns its process id.
+pid_t Launch(const std::string& dataDir, std::vector<std::string> args) {
+    args.insert(args.begin(), {DR_BINARY, "--headless", "--data-dir", dataDir, "--assets", DR_TEST_ASSETS});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         const int devNull = ::open("/dev/null", O_WRONLY);
@@ -127,11 +132,15 @@ pid_t Start(const std::string& dataDir, const std::string& replay = FullLevel(),
             dup2(devNull, 1);
             dup2(devNull, 2);
         }
-        execl(DR_BINARY, DR_BINARY, "--headless", "--data-dir", dataDir.c_str(), "--assets", DR_TEST_ASSETS,
-              "--seconds", seconds, "--replay", replay.c_str(), static_cast<char*>(nullptr));
+        execv(DR_BINARY, argv.data());
         _exit(127);
     }
     return pid;
+}
+
+/// Starts the game on the level of `replay` in `dataDir` for `seconds`; returns its process id.
+pid_t Start(const std::string& dataDir, const std::string& replay = FullLevel(), const char* seconds = "26") {
+    return Launch(dataDir, {"--seconds", seconds, "--replay", replay});
 }
 
 int Wait(pid_t pid) {
@@ -142,18 +151,7 @@ int Wait(pid_t pid) {
 
 /// A launch of the game on the store of `dir` that plays a few frames.
 Stored Relaunch(const std::string& dir) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        if (devNull >= 0) {
-            dup2(devNull, 1);
-            dup2(devNull, 2);
-        }
-        execl(DR_BINARY, DR_BINARY, "--headless", "--data-dir", dir.c_str(), "--assets", DR_TEST_ASSETS, "--frames",
-              "5", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    EXPECT_TRUE(WIFEXITED(Wait(pid)));
+    EXPECT_TRUE(WIFEXITED(Wait(Launch(dir, {"--frames", "5"}))));
     return Read(dir);
 }
 

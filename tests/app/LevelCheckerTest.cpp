@@ -210,6 +210,18 @@ TEST_F(LevelCheckerTest, EveryShippedLevelAndTemplateIsClean) {
 
 namespace {
 
+/// The one problem the checker finds in `file`, which must name `expected`
+/// (empty, and the test fails, when it finds none or more).
+std::string OneProblem(const std::string& file, const char* expected) {
+    const auto problems = LevelChecker::Check(file);
+    if (problems.size() != 1u) {
+        ADD_FAILURE() << problems.size() << " problems" << (problems.empty() ? "" : ": " + problems[0]);
+        return {};
+    }
+    EXPECT_NE(problems[0].find(expected), std::string::npos) << problems[0];
+    return problems[0];
+}
+
 json ShippedRunnerLevel() {
     std::ifstream in(std::string(DR_TEST_ASSETS) + "/LevelsPrefab/Level4.json");
     return json::parse(in);
@@ -274,10 +286,7 @@ TEST_F(LevelCheckerTest, ARunnerLevelKeepsItsOwnRules) {
         SCOPED_TRACE(c.what);
         json level = ShippedRunnerLevel();
         c.breakIt(level);
-        const std::string file = Write(level);
-        const auto problems = LevelChecker::Check(file);
-        ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "none" : problems[0] + " / " + problems.back());
-        EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+        OneProblem(Write(level), c.expected);
     }
 }
 
@@ -336,13 +345,12 @@ TEST_F(LevelCheckerTest, ARunnerLevelThatWouldPlayForEverIsReportedAndRefused) {
         json level = ShippedRunnerLevel();
         c.breakIt(level);
         const std::string file = Write(level);
-        const auto problems = LevelChecker::Check(file);
-        ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "none" : problems[0] + " / " + problems.back());
-        EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+        const std::string problem = OneProblem(file, c.expected);
+        ASSERT_FALSE(problem.empty());
 
         const auto r = h.Run({"--level-file", file, "--seconds", "5"});
         EXPECT_EQ(r.exitCode, 2) << r.output;
-        EXPECT_EQ(r.output, "discrelay: the level cannot be played: " + problems[0] + "\n");
+        EXPECT_EQ(r.output, "discrelay: the level cannot be played: " + problem + "\n");
     }
 }
 
