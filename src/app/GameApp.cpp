@@ -421,14 +421,16 @@ int GameApp::Loop::Finish() {
             std::cout << AutoPlayer::SummaryLine(r) << std::endl;
         if (!autoplayer->StopReason().empty())
             std::cout << "built-in player stopped: " << autoplayer->StopReason() << std::endl;
-    } else if (headless && opt.dumpFile.empty() && opt.traceFile.empty())
-        std::cerr << "discrelay: headless run ended after " << frame << " frames in state "
-                  << (lastState.empty() ? std::string("none") : lastState) << "\n";
+    }
     if (!opt.recordFile.empty()) {
         std::string error;
         if (!recorder.Write(opt.recordFile, error)) OutputFailed(error);
     }
     if (std::string error; !frameTimes.FinishLog(error)) OutputFailed(error);
+    // A run whose output failed has said so in its one line.
+    if (!autoplayer && exitCode == 0 && headless && opt.dumpFile.empty() && opt.traceFile.empty())
+        std::cerr << "discrelay: headless run ended after " << frame << " frames in state "
+                  << (lastState.empty() ? std::string("none") : lastState) << "\n";
     if (!opt.dumpFile.empty()) {
         nlohmann::ordered_json dump;
         dump["frames"] = frame;

@@ -41,7 +41,7 @@ std::string Unfit(sqlite3_stmt* stmt, int col) {
         return std::to_string(sqlite3_column_int64(stmt, col)) + ", beyond a 32-bit integer";
     if (sqlite3_column_type(stmt, col) == SQLITE_FLOAT) {
         std::ostringstream text;
-        text << std::setprecision(17) << sqlite3_column_double(stmt, col);
+        text << std::setprecision(15) << sqlite3_column_double(stmt, col);
         return text.str() + ", not a whole number";
     }
     return {};

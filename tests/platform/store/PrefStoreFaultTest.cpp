@@ -280,7 +280,7 @@ TEST_F(PrefStoreFaultTest, AStoredCountThatIsNoIntegerIsReportedAndLeftAsStored)
     };
     const Case cases[] = {
         {"TotalCoins", "1099511627776", false, "1099511627776", "holds 1099511627776, beyond a 32-bit integer"},
-        {"TotalCoins", "20.9", false, "20.9", "holds 20.899999999999999, not a whole number"},
+        {"TotalCoins", "20.9", false, "20.9", "holds 20.9, not a whole number"},
         {"TotalCoins", "'20'", true, "20", "holds the text \"20\", not an integer"},
         {"CurrentLevelIndex", "'2'", true, "2", "holds the text \"2\", not an integer"},
         {"CurrentLevelIndex", "7.0", true, "7.0", "holds 7, not a whole number"},
