@@ -74,7 +74,7 @@ struct GameApp::Loop {
     /// 3. The run's input files: the level file, the frame-times log, the replay.
     bool LoadRunFiles();
     /// 4. The window (or none: headless), the sound device of a windowed run.
-    void OpenViewAndSound();
+    bool OpenViewAndSound();
     /// 5. The built-in player, when it plays; false when the folder for its
     /// screenshots cannot be made.
     bool ChoosePlayer();
@@ -94,6 +94,7 @@ struct GameApp::Loop {
     bool headless = false;
     TraceWriter trace;
     bool tracing = false;
+    bool renderingSound = false;
     FrameTimes frameTimes;
     ReplayScript replay;
     bool replaying = false;
@@ -168,7 +169,7 @@ bool GameApp::Loop::Start() {
     if (!OpenLogAndTrace()) return false;
     StartEngine();
     if (!LoadRunFiles()) return false;
-    OpenViewAndSound();
+    if (!OpenViewAndSound()) return false;
     if (!ChoosePlayer()) return false;
     if (!BuildScene()) return false;
     BeginClock();
@@ -250,7 +251,7 @@ bool GameApp::Loop::LoadRunFiles() {
     return true;
 }
 
-void GameApp::Loop::OpenViewAndSound() {
+bool GameApp::Loop::OpenViewAndSound() {
     view = MakeGameView();
     if (view) {
         drawing = view->Open(opt.width, opt.height, headless);
@@ -263,11 +264,20 @@ void GameApp::Loop::OpenViewAndSound() {
         }
     }
 
-    // Sounds are counted and traced either way; only a windowed run plays them.
-    if (!headless) {
+    // Sounds are counted and traced either way; a windowed run plays them,
+    // and --audio-out renders them to a file frame by frame instead of a device.
+    if (!opt.audioOutFile.empty()) {
+        std::string error;
+        if (!Audio::Get().BeginRender(opt.audioOutFile, error)) {
+            std::cerr << "discrelay: " << error << "\n";
+            return false;
+        }
+        renderingSound = true;
+    } else if (!headless) {
         std::string error;
         if (!Audio::Get().OpenDevice(error)) Log::EngineError(error + "; the game plays no sound");
     }
+    return true;
 }
 
 bool GameApp::Loop::ChoosePlayer() {
@@ -366,6 +376,7 @@ bool GameApp::Loop::Step() {
     if (autoplayer) autoplayer->Pump(now, scene, Input::Pointer(), controls, Screen::width, Screen::height);
     scene.RunFrame(static_cast<float>(dt));
     ++frame;
+    if (renderingSound) Audio::Get().Render(dt);
     const double frameMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
     if (autoplayer) {
@@ -427,6 +438,7 @@ int GameApp::Loop::Finish() {
         if (!recorder.Write(opt.recordFile, error)) OutputFailed(error);
     }
     if (std::string error; !frameTimes.FinishLog(error)) OutputFailed(error);
+    if (std::string error; renderingSound && !Audio::Get().EndRender(error)) OutputFailed(error);
     // A run whose output failed has said so in its one line.
     if (!autoplayer && exitCode == 0 && headless && opt.dumpFile.empty() && opt.traceFile.empty())
         std::cerr << "discrelay: headless run ended after " << frame << " frames in state "
@@ -439,6 +451,7 @@ int GameApp::Loop::Finish() {
         GameProbe::AddToDump(dump);
         dump["frameMs"] = frameTimes.Summary();
         dump["frameMsByState"] = frameTimes.SummaryByState();
+        dump["audio"] = renderingSound ? Audio::Get().RenderJson() : nlohmann::json(nullptr);
         std::ofstream out(opt.dumpFile, std::ios::binary | std::ios::trunc);
         out << dump.dump(2) << "\n";
         out.flush();

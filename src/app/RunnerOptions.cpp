@@ -13,7 +13,7 @@ const char* RunnerOptions::Usage() {
     return "usage: discrelay [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--dt S]\n"
            "                 [--frames N | --seconds S] [--replay FILE] [--record FILE] [--debug-log]\n"
            "                 [--trace FILE] [--dump FILE] [--log-file FILE] [--level N] [--level-file FILE]\n"
-           "                 [--screenshot FILE --at S]... [--size WxH] [--frame-times FILE]\n"
+           "                 [--screenshot FILE --at S]... [--size WxH] [--frame-times FILE] [--audio-out FILE]\n"
            "                 [--autoplay] [--autoplay-levels N] [--autoplay-shots DIR]\n"
            "       discrelay --check FILE...\n";
 }
@@ -129,6 +129,9 @@ const Flag kFlags[] = {
     {"--dump", "FILE", "", "the final state as one JSON object", Text<&RunnerOptions::dumpFile>},
     {"--frame-times", "FILE", "", "JSON lines, one per frame: CPU time, state, awake bodies",
      Text<&RunnerOptions::frameTimesFile>},
+    {"--audio-out", "FILE", "",
+     "the game's sound as a 48 kHz stereo 16-bit WAV, in step with the frames; no audio device is opened",
+     Text<&RunnerOptions::audioOutFile>},
     {"--debug-log", nullptr, "", "the game's log lines on, whatever the scene says", Switch<&RunnerOptions::debugLog>},
     {"--log-file", "FILE", "", "also write the log to a file", Text<&RunnerOptions::logFile>},
     {"--level", "N", "32 bits", "start with the level loader's test switch on that level",

@@ -24,6 +24,8 @@ struct RunnerOptions {
     std::string traceFile;
     std::string dumpFile;
     std::string frameTimesFile;
+    /// --audio-out FILE: the mix rendered to a WAV file in step with the frames.
+    std::string audioOutFile;
     std::string recordFile;
     std::string logFile;
     std::optional<int> level;

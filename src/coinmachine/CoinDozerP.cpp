@@ -3,8 +3,6 @@
 
 #include "coinmachine/Coinvalue.h"
 #include "coinmachine/ScoreManager.h"
-#include "launcher/FireBall.h"
-#include "launcher/HammerController.h"
 #include "match/BodyCaps.h"
 #include "match/TagHandler.h"
 #include "platform/core/Log.h"
@@ -48,21 +46,15 @@ int Sum(int a, int b) {
     return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-/// The launcher whose coin templates make the table's coins. A runner level
-/// switches the launcher off and takes it out of its Instance slot; its
-/// templates still serve to restore the stored table.
-HammerController* CoinTemplates() {
-    if (HammerController* h = HammerController::Instance.Get()) return h;
-    Scene* scene = Scene::Current();
-    if (!scene) return nullptr;
-    for (GameObject* root : scene->Roots())
-        for (HammerController* h : root->GetComponentsInChildren<HammerController>(true)) return h;
+/// The live component of exactly that type on the object, if any.
+Component* FindOfType(const GameObject& object, const TypeInfo* type) {
+    if (type)
+        for (const auto& c : object.Components())
+            if (c->GetTypeInfo() == type && !c->IsDestroyed()) return c.get();
     return nullptr;
 }
 
 const char* const kDozerKey = "DozerData";
-
-/// Wallet sums wrap as the store's 32-bit integers do.
 
 /// Euler degrees in [0, 360), never -0 (the stored form of a rotation).
 Vec3 StoredAngles(const Quat& q) {
@@ -150,7 +142,7 @@ bool CoinDozerP::BeginRestore() {
 bool CoinDozerP::AcceptTable(std::vector<Gtransform>&& records) {
     Transform* parent = coinParent.Get();
     if (!parent) return false;
-    if (!CoinTemplates() || !CoinTemplates()->FireCoinPrefab) {
+    if (!Coins.present || !Coins.present() || !Coins.kind(0)) {
         Log::EngineError("DozerData cannot be restored: no coin template; the table keeps the coins the scene placed");
         return false;
     }
@@ -295,13 +287,12 @@ void CoinDozerP::ReportOverCap(bool stored) {
 
 void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<Ref<Rigidbody>>* held) {
     Transform* parent = coinParent.Get();
-    HammerController* launcher = CoinTemplates();
+    const bool source = Coins.present && Coins.present();
     Scene* scene = Scene::Current();
-    if (!parent || !launcher || !scene) return;
-    const std::shared_ptr<const Template> kinds[3] = {
-        launcher->FireCoinPrefab.Get(), launcher->FireCoinMediumPrefab.Get(), launcher->FireCoinLargePrefab.Get()};
+    if (!parent || !source || !scene) return;
+    const std::shared_ptr<const Template> kinds[3] = {Coins.kind(0), Coins.kind(1), Coins.kind(2)};
     const TypeInfo* const rigidbodyType = ComponentRegistry::FindType<Rigidbody>();
-    const TypeInfo* const fireBallType = ComponentRegistry::FindType<FireBall>();
+    const TypeInfo* const projectileType = Coins.projectileType ? Coins.projectileType() : nullptr;
     const TypeInfo* const coinvalueType = ComponentRegistry::FindType<Coinvalue>();
     const Gtransform* record = nullptr;
     // Each coin is placed, made dynamic and stripped of its FireBall before its
@@ -314,8 +305,7 @@ void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<
         t->SetLocalPosition(record->position);
         t->SetRotation(math::Euler(record->rotation));
         if (Rigidbody* rb = FindComponent<Rigidbody>(coin, rigidbodyType)) rb->isKinematic = false;
-        FireBall* projectile = FindComponent<FireBall>(coin, fireBallType);
-        if (projectile) Destroy(projectile);
+        if (Component* projectile = FindOfType(coin, projectileType)) Destroy(projectile);
     };
     for (const Gtransform& r : records) {
         const Template* prefab = kinds[r.coinType == 1 ? 1 : r.coinType == 2 ? 2 : 0].get();

@@ -26,6 +26,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,12 +34,26 @@
 namespace dr {
 
 class Template;
-
 class Transform;
+struct TypeInfo;
 
 class CoinDozerP : public Component {
   public:
     static inline Ref<CoinDozerP> Instance;
+
+    /// Where the table's coins come from: the templates of the three coin
+    /// kinds (small, medium, large) and the component type of theirs that a
+    /// coin on the table loses (its part as a projectile). The launcher fills
+    /// it in at start-up (launcher/HammerController.cpp); while it is empty
+    /// no coin is placed.
+    struct CoinSource {
+        /// Whether there is a launcher to make coins from.
+        bool (*present)();
+        /// The template of a kind (0 small, 1 medium, 2 large), loaded on asking.
+        std::shared_ptr<const Template> (*kind)(int kind);
+        const TypeInfo* (*projectileType)();
+    };
+    static inline CoinSource Coins; // empty until the launcher fills it in
 
     /// Parent of every coin lying on the table.
     Ref<Transform> coinParent;
@@ -172,11 +187,11 @@ class CoinDozerP : public Component {
         bool complete = false; ///< `text` holds every record
         std::string text;
         bool roomFreed = false; ///< the stored text's room in the store freed, the write left for the next frame
-        bool staged = false;  ///< written to the store, its commit left for a later frame
-        bool flushed = false; ///< its pages written out to the journal, the commit left for the next frame
-        int total = 0;        ///< the wallet total written
-        bool refund = false;  ///< a restore's refund of coins it could not place (RefundMisfits)
-        bool atWin = false;   ///< `due` is stored as the pending reward with `alsoWrite`, not paid
+        bool staged = false;    ///< written to the store, its commit left for a later frame
+        bool flushed = false;   ///< its pages written out to the journal, the commit left for the next frame
+        int total = 0;          ///< the wallet total written
+        bool refund = false;    ///< a restore's refund of coins it could not place (RefundMisfits)
+        bool atWin = false;     ///< `due` is stored as the pending reward with `alsoWrite`, not paid
         std::function<void()> alsoWrite;
     };
     std::optional<PendingSave> m_save;

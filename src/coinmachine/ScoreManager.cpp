@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/store/Prefs.h"
+#include "presentation/UiManager.h"
 
 #include <limits>
 #include <string>
@@ -16,6 +17,25 @@ DR_COMPONENT(ScoreManager) {
     t.Field("CurrentMultiplier", &ScoreManager::CurrentMultiplier);
     t.Method("UpdateCurrentCoins", &ScoreManager::UpdateCurrentCoins);
 }
+
+namespace {
+
+// The screens show the wallet through the link they own.
+[[maybe_unused]] const bool kWalletLink = [] {
+    UiManager::Wallet.total = &ScoreManager::TotalCoins;
+    UiManager::Wallet.collected = [] {
+        const ScoreManager* s = ScoreManager::Instance.Get();
+        return s ? s->DisplayCoinScreens : 0;
+    };
+    UiManager::Wallet.headerBeforePayout = &ScoreManager::HeaderBeforePayout;
+    UiManager::Wallet.payRestart = &ScoreManager::PayRestart;
+    UiManager::Wallet.finishPayout = &ScoreManager::FinishPayout;
+    UiManager::Wallet.storeWin = &ScoreManager::StoreWin;
+    return true;
+}();
+
+} // namespace
+
 
 int ScoreManager::TotalCoins() { return Prefs::Store().GetWholeInt("TotalCoins", 0); }
 

@@ -2,6 +2,7 @@
 
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/ScoreManager.h"
+#include "course/StackCarrier.h"
 #include "match/TagHandler.h"
 #include "platform/anim/LegacyAnimation.h"
 #include "platform/core/Log.h"
@@ -11,8 +12,9 @@
 #include "platform/scene/GameObject.h"
 
 #include "presentation/CameraAnimator.h"
+#include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
-#include "runner/PlayerMain.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -54,7 +56,7 @@ void Slot::OnTriggerEnter(Collider* other) {
 }
 
 Sequence Slot::FireOntheDoor() {
-    PlayerMain* runner = PlayerMain::Instance.Get();
+    StackCarrier* runner = StackCarrier::Current();
     if (!runner) co_return;
     runner->SetFollowing(false);
     const int n = runner->StackCount();
@@ -75,7 +77,7 @@ Sequence Slot::FireOntheDoor() {
     Show(Slot1txt, reels[0]);
     Show(Slot2txt, reels[1]);
     Show(Slot3txt, reels[2]);
-    StartSequence(PlayerMain::ShootDoorSpread(CoinDestinationPos, n, 0.8f));
+    StartSequence(StackCarrier::ShootSpread(CoinDestinationPos, n, 0.8f));
     co_await Wait(1.2f);
     StartSequence(DoSlotMove());
 }
@@ -84,6 +86,7 @@ Sequence Slot::DoSlotMove() {
     Log::Info("DoSlotMove");
     if (CameraAnimator* director = CameraAnimator::Instance.Get()) director->OnSlotCamera();
     if (LegacyAnimation* anim = SlotAnimation.Get()) anim->Play();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->SlotSpin();
     co_await Wait(SlotFinishTime);
     // The machine has paid out: the level is won, its score the slot's count.
     if (UiManager* ui = UiManager::Instance.Get()) ui->GameWinScreenOn();
@@ -91,7 +94,7 @@ Sequence Slot::DoSlotMove() {
 
 Sequence Slot::MoveObjects(int /*ind*/, float delay) {
     co_await Wait(delay);
-    if (PlayerMain* runner = PlayerMain::Instance.Get()) runner->ShootDoor(CoinDestinationPos.Get());
+    if (StackCarrier* runner = StackCarrier::Current()) runner->ShootDoor(CoinDestinationPos.Get());
 }
 
 } // namespace dr

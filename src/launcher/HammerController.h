@@ -73,6 +73,10 @@ class HammerController : public Component {
     int currentIndexCount = 0;
     /// The spinner block crossed by the current volley (set by the block).
     Ref<SpinnerBlock> currentSpinnerBlock;
+    /// Told when a volley has arrived while PLAYING, before the received pile
+    /// becomes the next volley: the course completes the spinner block it
+    /// crossed (course/SpinnerBlock.cpp fills it in at start-up).
+    static inline void (*VolleyArrived)(HammerController& launcher);
     int totalballs = 0;
     float Speed = 0;
     /// Discs of the volley that have arrived.

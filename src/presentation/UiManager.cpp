@@ -1,8 +1,5 @@
 #include "presentation/UiManager.h"
 
-#include "coinmachine/ScoreManager.h"
-#include "match/GameManager.h"
-#include "match/LevelManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -36,6 +33,7 @@ DR_COMPONENT(UiManager) {
     t.Field("HapticOnSprite", &UiManager::HapticOnSprite);
     t.Field("HapticOffSprite", &UiManager::HapticOffSprite);
     t.Field("SoundImg", &UiManager::SoundImg);
+    t.Field("MusicTxt", &UiManager::MusicTxt);
     t.Field("SoundOnSprite", &UiManager::SoundOnSprite);
     t.Field("SoundOffSprite", &UiManager::SoundOffSprite);
     t.Field("coinAnimtor", &UiManager::coinAnimtor);
@@ -54,6 +52,7 @@ DR_COMPONENT(UiManager) {
     t.Method("OnHapticPressed", &UiManager::OnHapticPressed);
     t.Method("OnGameStartSoundIcons", &UiManager::OnGameStartSoundIcons);
     t.Method("OnSoundPressed", &UiManager::OnSoundPressed);
+    t.Method("OnMusicPressed", &UiManager::OnMusicPressed);
     t.Method("OnPressedRestart", &UiManager::OnPressedRestart);
 }
 
@@ -61,6 +60,7 @@ namespace {
 
 const std::string kHapticKey = "isHapticOn";
 const std::string kSoundKey = "isSoundOn";
+const std::string kMusicKey = "isMusicOn";
 
 void PlaySound(void (SoundManager::*play)()) {
     if (SoundManager* s = SoundManager::Instance.Get()) (s->*play)();
@@ -74,10 +74,12 @@ void PlayState(const Ref<Animator>& a, const char* state) {
     if (Animator* anim = a.Get()) anim->Play(state);
 }
 
-int CurrentLevelIndexNow() {
-    if (LevelManager* lm = LevelManager::Instance.Get()) return lm->CurrentLevelIndex();
-    return Prefs::Store().GetWholeInt("CurrentLevelIndex", 1);
+bool Asked(bool (*question)()) { return question && question(); }
+void Tell(void (*change)()) {
+    if (change) change();
 }
+
+int Ask(int (*figure)()) { return figure ? figure() : 0; }
 
 void WriteAll(const std::vector<Ref<ScreenText>>& labels, int amount) {
     const std::string text = std::to_string(amount);
@@ -95,6 +97,10 @@ int UiManager::isSoundOn() { return Prefs::GetInt(kSoundKey, 1); }
 
 void UiManager::SetIsSoundOn(int value) { Prefs::SetInt(kSoundKey, value); }
 
+int UiManager::isMusicOn() { return Prefs::GetInt(kMusicKey, 1); }
+
+void UiManager::SetIsMusicOn(int value) { Prefs::SetInt(kMusicKey, value); }
+
 void UiManager::Awake() {
     if (!Instance) Instance = this;
 }
@@ -103,7 +109,7 @@ void UiManager::Start() {
     SetStartMode(currentStartButton);
     OnGameStartHapticIcons();
     OnGameStartSoundIcons();
-    UpdateCointxtHeader(ScoreManager::TotalCoins());
+    UpdateCointxtHeader(Ask(Wallet.total));
 }
 
 void UiManager::SetStartMode(StartButton mode) {
@@ -122,20 +128,20 @@ void UiManager::SetStartMode(StartButton mode) {
 
 void UiManager::TapToPlay() {
     PlaySound(&SoundManager::Tick);
-    if (!GameManager::BeginTransition()) return;
+    if (!Asked(Match.beginTransition)) return;
     Log::Error("Tap ToPlay");
     Invoke("StarWithSomeDelay", 0.2f);
     if (CameraAnimator* director = CameraAnimator::Instance.Get()) director->OnPlayCamera();
     StartSequence(TurnOffStartScreenandTurnOnGamePlayScreen());
 }
 
-void UiManager::StarWithSomeDelay() { GameManager::BeginPlaying(); }
+void UiManager::StarWithSomeDelay() { Tell(Match.beginPlaying); }
 
 Sequence UiManager::TurnOffStartScreenandTurnOnGamePlayScreen() {
     co_await Wait(StartScreen.EndDelay);
     SetActive(StartScreen.ScreenObject, false);
     SetActive(GamePlayScreen.ScreenObject, true);
-    GameManager::BeginPlaying();
+    Tell(Match.beginPlaying);
 }
 
 // ---------------------------------------------------------------------------
@@ -146,13 +152,12 @@ void UiManager::GameOverScreenOn() { SequenceScheduler::Get().Start(GameOverScre
 void UiManager::GameWinScreenOn() { SequenceScheduler::Get().Start(GameWinScreenOnBody(this), nullptr); }
 
 void UiManager::ReportFinished(bool completed) {
-    int score = 0;
-    if (ScoreManager* s = ScoreManager::Instance.Get()) score = s->DisplayCoinScreens;
-    AnalyticsReporter::Get().GameFinished(completed, score, std::to_string(CurrentLevelIndexNow()) + "level");
+    AnalyticsReporter::Get().GameFinished(completed, Ask(Wallet.collected),
+                                          std::to_string(Ask(Match.levelIndex)) + "level");
 }
 
 Sequence UiManager::GameOverScreenOnBody(Ref<UiManager> self) {
-    if (!GameManager::MayEnd(GameStat::OVER)) co_return;
+    if (!Asked(Match.mayLose)) co_return;
     Log::Error("Game Over 21");
     PlaySound(&SoundManager::GameOver);
     float endDelay = 0.5f;
@@ -161,21 +166,24 @@ Sequence UiManager::GameOverScreenOnBody(Ref<UiManager> self) {
         SetActive(ui->GameOverScreen.ScreenObject, true);
         endDelay = ui->GamePlayScreen.EndDelay;
     }
-    GameManager::EndLevel(GameStat::OVER);
+    Tell(Match.lose);
     co_await Wait(endDelay);
     ReportFinished(false);
 }
 
 Sequence UiManager::GameWinScreenOnBody(Ref<UiManager> self) {
-    if (!GameManager::MayEnd(GameStat::COMPLETED)) co_return;
-    GameManager::EndLevel(GameStat::COMPLETED);
+    if (!Asked(Match.mayWin)) co_return;
+    Tell(Match.win);
     PlaySound(&SoundManager::Win);
-    // The game's integers wrap in 32 bits: 2147483647 is followed by -2147483648.
-    // The counter is stored with the table and the level's coins, to be paid
-    // at the restart: closing the game on this screen loses none of them.
-    if (LevelManager* lm = LevelManager::Instance.Get()) {
-        const int next = static_cast<int>(static_cast<uint32_t>(lm->CurrentLevelIndex()) + 1u);
-        ScoreManager::StoreWin([next] { LevelManager::StoreLevelIndex(next); });
+    // The counter is stored with the table and the level's coins, which the
+    // restart then pays: closing the game on this screen loses none of them.
+    if (Wallet.storeWin && Match.levelIndex && Match.storeLevelIndex) {
+        // The game's integers wrap in 32 bits: 2147483647 is followed by -2147483648.
+        const int next = static_cast<int>(static_cast<uint32_t>(Match.levelIndex()) + 1u);
+        void (*store)(int) = Match.storeLevelIndex;
+        Wallet.storeWin([store, next] { store(next); });
+    } else {
+        Tell(Match.advanceLevel);
     }
     float endDelay = 0.5f;
     if (UiManager* ui = self.Get()) {
@@ -233,12 +241,20 @@ void UiManager::OnHapticPressed() {
 
 void UiManager::OnGameStartSoundIcons() {
     if (ScreenImage* img = SoundImg.Get()) img->sprite = isSoundOn() != 0 ? SoundOnSprite : SoundOffSprite;
+    if (ScreenText* label = MusicTxt.Get()) label->SetText(isMusicOn() != 0 ? "Music on" : "Music off");
 }
 
 void UiManager::OnSoundPressed() {
     SetIsSoundOn(isSoundOn() != 0 ? 0 : 1);
     OnGameStartSoundIcons();
     Log::Info(isSoundOn() != 0 ? "Sound on" : "Sound off");
+    PlaySound(&SoundManager::SwitchChanged);
+}
+
+void UiManager::OnMusicPressed() {
+    SetIsMusicOn(isMusicOn() != 0 ? 0 : 1);
+    OnGameStartSoundIcons();
+    Log::Info(isMusicOn() != 0 ? "Music on" : "Music off");
     PlaySound(&SoundManager::SwitchChanged);
 }
 
@@ -290,14 +306,14 @@ void UiManager::OnPressedRestart() {
 
 Sequence UiManager::CoinAnim() {
     // The coin side decides and stores the payout; this sequence shows it.
-    const int header = ScoreManager::HeaderBeforePayout();
-    const int paidTotal = ScoreManager::PayRestart();
+    const int header = Ask(Wallet.headerBeforePayout);
+    const int paidTotal = Ask(Wallet.payRestart);
     Log::Info("CoinAnim");
     UpdateCointxtHeader(header);
     if (Animator* a = coinAnimtor.Get()) a->SetTrigger("Enable");
     co_await Wait(textUpdateAnimationDelay);
     // The total shows once stored (a long table's payout is long done by now).
-    ScoreManager::FinishPayout();
+    if (Wallet.finishPayout) Wallet.finishPayout();
     UpdateCointxtHeader(paidTotal);
     co_await Wait(RestartSceneDelay);
     if (Scene* scene = GetGameObject()->GetScene()) scene->RequestReload();

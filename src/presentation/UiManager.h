@@ -8,6 +8,7 @@
 #include "presentation/StartButton.h"
 #include "presentation/UIScreenClass.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,48 @@ class ScreenText;
 class UiManager : public Component {
   public:
     static inline Ref<UiManager> Instance;
+
+    /// The wallet as the screens show it and ask it to pay on restart. The
+    /// coin side fills it in at start-up (coinmachine/ScoreManager.cpp) and
+    /// decides; the screens only show. An empty entry reads 0 and does nothing.
+    struct WalletLink {
+        /// The stored total.
+        int (*total)();
+        /// Coins collected in this match.
+        int (*collected)();
+        /// The header's figure before the restart payout.
+        int (*headerBeforePayout)();
+        /// The restart payout; returns the total the header then shows.
+        int (*payRestart)();
+        /// Stores what is left of a payout still being written.
+        void (*finishPayout)();
+        /// The win screen's save: the table and this match's coins, to be paid
+        /// at the restart, with what the callback writes, in one transaction.
+        void (*storeWin)(std::function<void()> alsoWrite);
+    };
+    static inline WalletLink Wallet; // all empty until the coin side fills it in
+
+    /// The match as the screens ask it: each change of the match state, made
+    /// only from the states it may come from, and the stored level counter.
+    /// The match fills it in at start-up (match/GameManager.cpp) and decides.
+    struct MatchLink {
+        /// START -> TRANSITION; false (nothing changes) from another state.
+        bool (*beginTransition)();
+        /// -> PLAYING from any state.
+        void (*beginPlaying)();
+        /// Whether the level may be lost (OVER) or won (COMPLETED) now.
+        bool (*mayLose)();
+        bool (*mayWin)();
+        /// Loses or wins the level, if it may.
+        void (*lose)();
+        void (*win)();
+        /// The stored level counter, and one level on.
+        int (*levelIndex)();
+        void (*advanceLevel)();
+        /// Stores the level counter (with the win screen's save).
+        void (*storeLevelIndex)(int value);
+    };
+    static inline MatchLink Match; // all empty until the match fills it in
 
     UIScreenClass StartScreen;
     UIScreenClass GameWinScreen;
@@ -38,6 +81,8 @@ class UiManager : public Component {
     Ref<ScreenImage> SoundImg;
     std::string SoundOnSprite;
     std::string SoundOffSprite;
+    /// The music switch's label: "Music on" or "Music off".
+    Ref<ScreenText> MusicTxt;
     Ref<Animator> coinAnimtor;
     /// Wallet counters.
     std::vector<Ref<ScreenText>> CoinTxtHeader;
@@ -53,6 +98,9 @@ class UiManager : public Component {
     /// The stored sound switch "isSoundOn" (1 when absent), read from the store on every call.
     static int isSoundOn();
     static void SetIsSoundOn(int value);
+    /// The stored music switch "isMusicOn" (1 when absent); music plays only while this and the sound switch are on.
+    static int isMusicOn();
+    static void SetIsMusicOn(int value);
 
     void Awake() override;
     void Start() override;
@@ -74,6 +122,8 @@ class UiManager : public Component {
     void OnGameStartSoundIcons();
     /// The sound switch control: stores 0 or 1 and shows the matching icon.
     void OnSoundPressed();
+    /// The music switch control: stores 0 or 1; the effects play on either way.
+    void OnMusicPressed();
     void UpdateCointxtHeader(int amount);
     void UpdateCointxtScreen(int amount);
     void OnPressedRestart();

@@ -19,6 +19,7 @@
 #include "platform/scene/Template.h"
 #include "platform/scene/Transform.h"
 #include "presentation/CameraAnimator.h"
+#include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 
 #include <algorithm>
@@ -52,6 +53,12 @@ bool Playing() {
     return gm && gm->currentGameState == GameStat::PLAYING;
 }
 
+// The doors and the slot machine reach the runner through the carrier lookup the course owns.
+[[maybe_unused]] const bool kCarrierLookup = [] {
+    StackCarrier::SetLookup([]() -> StackCarrier* { return PlayerMain::Instance.Get(); });
+    return true;
+}();
+
 } // namespace
 
 void PlayerMain::Awake() {
@@ -63,6 +70,7 @@ void PlayerMain::Awake() {
         launcher->GetGameObject()->SetActive(false);
     }
     if (GameManager* gm = GameManager::Instance.Get()) gm->playerHammer = nullptr;
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->RunnerLevel(GetGameObject());
     // A runner level starts with a slide.
     if (UiManager* ui = UiManager::Instance.Get()) ui->SetStartMode(StartButton::SLIDE);
 }
@@ -137,6 +145,7 @@ void PlayerMain::Shoot() {
                 collider->SetEnabled(true);
             }
             rb->AddForce(forward * fireForce, ForceMode::Impulse);
+            if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire(GetGameObject());
         }
         RemoveFromStack();
     }
@@ -160,27 +169,8 @@ void PlayerMain::ShootDoorMany(Transform* destination, int count) {
             if (destination) tween::DoMove(t, destination->GetPosition(), 0.5f);
         }
     }
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire(GetGameObject());
     RemoveFromStack();
-}
-
-Sequence PlayerMain::ShootDoorSpread(Ref<Transform> destination, int shots, float over) {
-    if (shots <= 0) co_return;
-    // Shot i (from 1) is due at start + d * i, as if each had waited on its own;
-    // every frame fires the shots that came due since the last one, at once.
-    const double start = Time::time;
-    const float d = over / static_cast<float>(shots);
-    auto dueAt = [&](int i) { return start + static_cast<double>(d * static_cast<float>(i)); };
-    auto due = [&](int i) { return Time::time + 1e-6 >= dueAt(i); };
-    int fired = 0;
-    while (fired < shots) {
-        co_await Wait(static_cast<float>(dueAt(fired + 1) - Time::time));
-        const double guess = d > 0 ? std::floor((Time::time + 1e-6 - start) / static_cast<double>(d)) : shots;
-        int upTo = static_cast<int>(std::clamp(guess, static_cast<double>(fired + 1), static_cast<double>(shots)));
-        while (upTo < shots && due(upTo + 1)) ++upTo;
-        while (upTo > fired + 1 && !due(upTo)) --upTo;
-        if (PlayerMain* runner = Instance.Get()) runner->ShootDoorMany(destination.Get(), upTo - fired);
-        fired = upTo;
-    }
 }
 
 void PlayerMain::UpdatefireSetting() {
@@ -219,7 +209,10 @@ void PlayerMain::LayOutStack() {
 
 void PlayerMain::LateUpdate() { LayOutStack(); }
 
-void PlayerMain::AddToStack(int /*index*/) { AddCarried(1); }
+void PlayerMain::AddToStack(int /*index*/) {
+    AddCarried(1);
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Pickup(StackCount());
+}
 
 void PlayerMain::AddCarried(int count) {
     if (count <= 0) return;
@@ -287,6 +280,7 @@ Sequence PlayerMain::SpinnerSattle(Ref<SpinnerBlock> other) {
         co_await Wait(1.0f);
         if (!self || !other) co_return;
         const int n = static_cast<int>(other->StackedObjects.size());
+        if (SoundManager* sound = SoundManager::Instance.Get(); sound && n > 0) sound->PileCollected();
         for (int i = 0; i < n; ++i)
             StartSequence(MoveObjects(other, i, 0.8f / static_cast<float>(n) * static_cast<float>(i + 1)));
         co_await Wait(0.9f);

@@ -7,6 +7,7 @@
 // A runner level has no throw: while a runner exists the launcher of the game
 // scene stands aside (deactivated, out of its slot), so no turn, volley or
 // finale of the throw flow can start.
+#include "course/StackCarrier.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/scene/Component.h"
@@ -24,7 +25,7 @@ class SplineFollower;
 class SpinnerBlock;
 class Transform;
 
-class PlayerMain : public Component {
+class PlayerMain : public Component, public StackCarrier {
   public:
     static inline Ref<PlayerMain> Instance;
 
@@ -57,13 +58,10 @@ class PlayerMain : public Component {
     void UpdatefireSetting();
     void Shoot();
     /// Flies the newest object to `destination` (doors, slot).
-    void ShootDoor(Transform* destination);
+    void ShootDoor(Transform* destination) override;
     /// ShootDoor `count` times at once (fewer when the stack runs out); the
     /// stack is re-laid and the camera and fire setting told once.
-    void ShootDoorMany(Transform* destination, int count);
-    /// `shots` door shots spread evenly over `over` seconds, the last at `over`,
-    /// each taking the runner's top object. Its cost is per frame, not per shot.
-    static Sequence ShootDoorSpread(Ref<Transform> destination, int shots, float over);
+    void ShootDoorMany(Transform* destination, int count) override;
     /// Adds `count` objects to the stack's count (objects while under the cap).
     void AddCarried(int count);
     void ModeOnFire();
@@ -72,10 +70,10 @@ class PlayerMain : public Component {
     Sequence MoveObjects(Ref<SpinnerBlock> other, int ind, float delay);
 
     /// Following of SF on or off (nothing without SF).
-    void SetFollowing(bool on);
+    void SetFollowing(bool on) override;
     bool IsFollowing() const;
     /// Objects carried: those on the stack and those counted beyond its cap.
-    int StackCount() const;
+    int StackCount() const override;
     /// Objects carried beyond the cap, with no object of their own.
     int CarriedBeyondCap() const { return carriedBeyondCap; }
     /// Puts every stack object at its place now. A change of the stack only

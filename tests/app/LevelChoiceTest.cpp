@@ -3,7 +3,7 @@
 // scene itself.
 #include "app/autoplay/AutoPlayer.h"
 #include "app/ShippedLevels.h"
-#include "match/GameSceneFixture.h"
+#include "support/GameSceneFixture.h"
 #include "platform/ui/Button.h"
 
 #include <filesystem>

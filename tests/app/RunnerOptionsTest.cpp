@@ -1,5 +1,6 @@
 // The runner's command line: what each flag stores, the exact line a fault
-// gets (the acceptance scenarios read them), and --help listing every flag.
+// gets (the acceptance scenarios read them; the range faults of the numbers
+// are HostileInputTest's), and --help listing every flag.
 #include "app/RunnerOptions.h"
 
 #include <gtest/gtest.h>
@@ -73,10 +74,7 @@ TEST(RunnerOptionsTest, AFaultGetsItsOwnLine) {
         {{"--size"}, "--size needs a value"},
         {{"--seed", "x"}, "--seed needs a whole number of at most 64 bits, got \"x\""},
         {{"--frames", "1.5"}, "--frames needs a whole number, got \"1.5\""},
-        {{"--frames", "-1"}, "--frames must not be negative, got \"-1\""},
-        {{"--level", "4294967297"}, "--level needs a 32-bit whole number, got \"4294967297\""},
         {{"--dt", "nan"}, "--dt needs a number of seconds, got \"nan\""},
-        {{"--dt", "2"}, "--dt must lie between 0.0001 and 1 seconds, got \"2\""},
         {{"--seconds", "-1"}, "--seconds needs a number of seconds, got \"-1\""},
         {{"--at", "1"}, "--at follows a --screenshot FILE"},
         {{"--screenshot", "a.png", "--at", "x"}, "--at needs a number of seconds, got \"x\""},

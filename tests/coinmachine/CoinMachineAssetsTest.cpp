@@ -1,18 +1,18 @@
 // The coin machine fragment, the coin, course and effect templates load, and the
 // pieces they build are wired to their own objects.
-#include "platform/physics/BoxCollider.h"
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/CoinDozerP.h"
 #include "coinmachine/Coinvalue.h"
 #include "course/AiBot.h"
-#include "course/CourseFixture.h"
 #include "course/ItemPartData.h"
 #include "course/ItemWall.h"
 #include "course/SpinnerBlock.h"
 #include "course/TriggerChecker.h"
 #include "platform/anim/Animator.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Assets.h"
+#include "support/CourseFixture.h"
 
 #include <filesystem>
 

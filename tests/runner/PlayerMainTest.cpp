@@ -8,7 +8,7 @@
 #include "platform/anim/TweenAnimation.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
-#include "runner/RunnerFixture.h"
+#include "support/RunnerFixture.h"
 
 namespace dr::test {
 namespace {
@@ -204,7 +204,7 @@ TEST_F(PlayerMainTest, SpreadDoorShotsFireOnTimeFromOneSequenceWhateverTheirNumb
         SCOPED_TRACE(c.shots);
         runner->ShootDoorMany(nullptr, runner->StackCount());
         Fill(c.carried);
-        runner->StartSequence(PlayerMain::ShootDoorSpread({}, c.shots, 0.8f));
+        runner->StartSequence(StackCarrier::ShootSpread({}, c.shots, 0.8f));
         std::vector<int> left;
         double t0 = Time::time;
         for (double at : {0.1, 0.3, 0.5, 0.7, 0.85}) {
