@@ -33,6 +33,7 @@ DR_COMPONENT(CoinDozerP) {
     t.Field("coinParent", &CoinDozerP::coinParent);
     t.Field("coinPos", &CoinDozerP::coinPos);
     t.Field("KillHeight", &CoinDozerP::KillHeight);
+    t.Field("startHeap", &CoinDozerP::startHeap);
     t.Method("Setup", &CoinDozerP::Setup);
     t.Method("LoadCoins", &CoinDozerP::LoadCoins);
     t.Method("SaveData", &CoinDozerP::SaveData);
@@ -120,6 +121,7 @@ void CoinDozerP::LoadCoins() {
     // No stored table (or one that was refused): the coins the scene lists.
     Transform* parent = coinParent.Get();
     if (!parent || !DozerData().empty()) return;
+    PlaceStartHeap();
     m_restoreQueue.clear();
     m_restoreNext = 0;
     m_placed = 0;
@@ -127,6 +129,20 @@ void CoinDozerP::LoadCoins() {
     const std::vector<Gtransform> listed = coinPos;
     PlaceCoins(listed, nullptr);
     ReportOverCap(false);
+}
+
+void CoinDozerP::PlaceStartHeap() {
+    Transform* heap = startHeap.Get();
+    Transform* parent = coinParent.Get();
+    if (!heap || !parent) return;
+    for (Transform* coin : std::vector<Transform*>(heap->Children())) {
+        if (coin->IsDestroyed()) continue;
+        const Vec3 local = coin->GetLocalPosition();
+        const Quat rotation = coin->GetLocalRotation();
+        coin->SetParent(parent, false);
+        coin->SetLocalPosition(local);
+        coin->SetLocalRotation(rotation);
+    }
 }
 
 bool CoinDozerP::BeginRestore() {
@@ -144,6 +160,7 @@ bool CoinDozerP::AcceptTable(std::vector<Gtransform>&& records) {
     if (!parent) return false;
     if (!Coins.present || !Coins.present() || !Coins.kind(0)) {
         Log::EngineError("DozerData cannot be restored: no coin template; the table keeps the coins the scene placed");
+        PlaceStartHeap();
         return false;
     }
     for (Transform* child : std::vector<Transform*>(parent->Children())) Destroy(child->GetGameObject());
@@ -171,6 +188,7 @@ void CoinDozerP::RestoreSome(size_t read, size_t place) {
         if (status == CoinTableFormat::Reader::Status::Refused) {
             Log::EngineError("DozerData cannot be read (" + reader->Error() +
                              "); the table keeps the coins the scene placed and the stored text is left as it is");
+            PlaceStartHeap();
             return;
         }
         if (!AcceptTable(std::move(reader->Records()))) return;
@@ -384,9 +402,8 @@ void CoinDozerP::SaveData() {
 
 int CoinDozerP::SaveTableAndPay() {
     FinishSave(); // a payout still being written is stored first, whole and in order
-    ScoreManager* wallet = ScoreManager::Instance.Get();
-    const int collected = wallet ? wallet->DisplayCoinScreens : 0;
-    const int due = static_cast<int>(static_cast<uint32_t>(collected) - static_cast<uint32_t>(m_paidCoins));
+    int collected = 0;
+    const int due = DueNow(collected);
     PendingSave save = TableSave(due);
     m_paidCoins = collected;
     m_paid = true;
@@ -410,11 +427,17 @@ CoinDozerP::PendingSave CoinDozerP::TableSave(int due) {
     return save;
 }
 
+int CoinDozerP::DueNow(int& payout) const {
+    // The level's coins under the multiplier of the wall hit last.
+    const ScoreManager* wallet = ScoreManager::Instance.Get();
+    payout = wallet ? wallet->LevelPayout() : 0;
+    return static_cast<int>(static_cast<uint32_t>(payout) - static_cast<uint32_t>(m_paidCoins));
+}
+
 void CoinDozerP::SaveTableAtWin(std::function<void()> alsoWrite) {
     FinishSave();
-    ScoreManager* wallet = ScoreManager::Instance.Get();
-    const int collected = wallet ? wallet->DisplayCoinScreens : 0;
-    PendingSave save = TableSave(static_cast<int>(static_cast<uint32_t>(collected) - static_cast<uint32_t>(m_paidCoins)));
+    int payout = 0;
+    PendingSave save = TableSave(DueNow(payout)); // what the restart would pay now
     save.atWin = true;
     save.alsoWrite = std::move(alsoWrite);
     const bool small = save.records.size() <= kSavePerFrame;

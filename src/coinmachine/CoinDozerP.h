@@ -59,6 +59,13 @@ class CoinDozerP : public Component {
     Ref<Transform> coinParent;
     /// The records last loaded or saved.
     std::vector<Gtransform> coinPos;
+    /// An inactive holder of the coins the scene places on the table, laid
+    /// out in coinParent's space. They join the table (under coinParent,
+    /// awake) wherever the table keeps the scene's coins: with nothing stored,
+    /// and when a stored text is refused. With a stored table they stay out of
+    /// play: a heap of a few hundred coins would otherwise be built, woken and
+    /// destroyed again on every load.
+    Ref<Transform> startHeap;
     /// World height under the table (and under the collector): a coin that
     /// falls below it has left the machine anywhere but over the front edge.
     /// It is destroyed and never saved; a stored coin below it is dropped at
@@ -114,7 +121,8 @@ class CoinDozerP : public Component {
 
     /// The restart payout, in ONE store transaction: saves the table
     /// ("DozerData") and pays the coins collected so far in this scene
-    /// (ScoreManager::DisplayCoinScreens) into "TotalCoins". Returns the wallet
+    /// under the multiplier of the wall hit last (ScoreManager::LevelPayout)
+    /// into "TotalCoins". Returns the wallet
     /// total after the payment, which the header shows.
     ///
     /// ScoreManager::PayRestart calls this for the restart sequence, at its
@@ -164,6 +172,8 @@ class CoinDozerP : public Component {
     /// Takes the stored text to be read by RestoreSome; false when there is
     /// nothing stored.
     bool BeginRestore();
+    /// Moves the coins of startHeap onto the table (once).
+    void PlaceStartHeap();
     /// Reads up to `read` more records of the stored text; once it has read
     /// in full, clears the scene's coins for it (a refused text leaves the
     /// table as it is), then places up to `place` queued coins; the last one
@@ -197,6 +207,9 @@ class CoinDozerP : public Component {
     std::optional<PendingSave> m_save;
     /// A save of the table as it lies now, with `due` coins.
     PendingSave TableSave(int due);
+    /// What a payout now pays: the level's payout (set in `payout`) less what
+    /// this scene has paid already.
+    int DueNow(int& payout) const;
     /// Formats up to `count` more records of the pending payout's text; the
     /// calls after the text is complete free the stored text's room in the
     /// store, write the new text, write its pages to the journal and commit,

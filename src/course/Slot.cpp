@@ -70,7 +70,10 @@ Sequence Slot::FireOntheDoor() {
             static_cast<long long>(collector->Collectedcoins) + n, std::numeric_limits<int>::max()));
         score = collector->Collectedcoins;
     }
-    if (ScoreManager* wallet = ScoreManager::Instance.Get()) wallet->DisplayCoinScreens = score;
+    if (ScoreManager* wallet = ScoreManager::Instance.Get()) {
+        wallet->DisplayCoinScreens = score;
+        wallet->SlotCoins = static_cast<int>(static_cast<uint32_t>(wallet->SlotCoins) + static_cast<uint32_t>(n));
+    }
     if (UiManager* ui = UiManager::Instance.Get()) ui->UpdateCointxtScreen(score);
     Log::Error(std::to_string(n));
     const auto reels = ReelTexts(n);

@@ -72,6 +72,7 @@ DR_COMPONENT(HammerController) {
     t.Field("amountToSpawn", &HammerController::amountToSpawn);
     t.Field("isMoreThan30", &HammerController::isMoreThan30);
     t.Field("isBonusShoot", &HammerController::isBonusShoot);
+    t.Field("bonusAimCamera", &HammerController::bonusAimCamera);
     t.Method("SetUpAllBalls", &HammerController::SetUpAllBalls);
 }
 
@@ -151,7 +152,15 @@ void HammerController::Update() {
 
 Vec3 HammerController::GetStartPos() const {
     GameManager* gm = GameManager::Instance.Get();
-    Camera* cam = gm ? gm->mainCamera.Get() : nullptr;
+    return PointerReading(gm ? gm->mainCamera.Get() : nullptr);
+}
+
+Vec3 HammerController::GetBonusPos() const {
+    if (Camera* cam = bonusAimCamera.Get()) return PointerReading(cam);
+    return GetStartPos();
+}
+
+Vec3 HammerController::PointerReading(Camera* cam) const {
     const float y = GetTransform()->GetPosition().y;
     if (!cam) return Vec3{0, y, 0};
     const Vec3 mouse = Input::MousePosition();
@@ -523,7 +532,7 @@ void HammerController::OnDiscDestroyed(FireBall* ball) {
 
 void HammerController::BonusMouseDown() {
     if (isBonusShoot) return;
-    StartPosition = GetStartPos();
+    StartPosition = GetBonusPos();
     if (GameManager* gm = GameManager::Instance.Get())
         if (Player* p = gm->CurrentPlayer.Get()) p->SteatchIn();
     if (LineRenderer* line = LR.Get()) line->SetEnabled(false);
@@ -531,8 +540,8 @@ void HammerController::BonusMouseDown() {
 
 void HammerController::BonusMouseDrag() {
     if (isBonusShoot) return;
-    if (math::Approximately(StartPosition, Vec3{0, 0, 0})) StartPosition = GetStartPos();
-    const Vec3 e = GetStartPos();
+    if (math::Approximately(StartPosition, Vec3{0, 0, 0})) StartPosition = GetBonusPos();
+    const Vec3 e = GetBonusPos();
     EndPosition = e;
     Direction = StartPosition - e;
     if (Direction.z < 80)

@@ -2,6 +2,7 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
+#include "platform/render/Camera.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -9,8 +10,10 @@
 #include "platform/store/AnalyticsReporter.h"
 #include "platform/store/Prefs.h"
 #include "platform/ui/ScreenImage.h"
+#include "platform/ui/ScreenRect.h"
 #include "platform/ui/ScreenText.h"
 #include "presentation/CameraAnimator.h"
+#include "presentation/EffectManager.h"
 #include "presentation/SoundManager.h"
 
 #include <cmath>
@@ -42,6 +45,9 @@ DR_COMPONENT(UiManager) {
     t.Field("textUpdateAnimationDelay", &UiManager::textUpdateAnimationDelay);
     t.Field("RestartSceneDelay", &UiManager::RestartSceneDelay);
     t.Field("WinParticleObject", &UiManager::WinParticleObject);
+    t.Field("PayoutText", &UiManager::PayoutText);
+    t.Field("flyLayer", &UiManager::flyLayer);
+    t.Field("walletTarget", &UiManager::walletTarget);
     t.Method("TapToPlay", &UiManager::TapToPlay);
     t.Method("StarWithSomeDelay", &UiManager::StarWithSomeDelay);
     t.Method("GameOverScreenOn", &UiManager::GameOverScreenOn);
@@ -264,6 +270,56 @@ void UiManager::OnMusicPressed() {
 void UiManager::UpdateCointxtHeader(int amount) { WriteAll(CoinTxtHeader, amount); }
 
 void UiManager::UpdateCointxtScreen(int amount) { WriteAll(CoinTxtScreen, amount); }
+
+std::string UiManager::PayoutLine(int coins, int slotCoins, float multiplier, int paid) {
+    // The parts: the count, or on a runner level the slot's count and the machine's coins.
+    std::string sum = std::to_string(coins);
+    bool addition = false;
+    if (slotCoins > 0) {
+        const int machine = static_cast<int>(static_cast<uint32_t>(coins) - static_cast<uint32_t>(slotCoins));
+        sum = "slot " + std::to_string(slotCoins);
+        if (machine != 0) {
+            sum += " + machine " + std::to_string(machine);
+            addition = true;
+        }
+    }
+    const bool multiplied = std::isfinite(multiplier) && multiplier >= 0 && multiplier != 1.0f;
+    if (!multiplied) return addition ? sum + " = " + std::to_string(coins) : sum;
+    if (addition) sum = "(" + sum + ")";
+    char m[32];
+    std::snprintf(m, sizeof m, "%g", static_cast<double>(multiplier));
+    return sum + " \u00d7 " + m + " = " + std::to_string(paid);
+}
+
+void UiManager::LateUpdate() {
+    ScreenText* label = PayoutText.Get();
+    if (!label || !label->GetGameObject()->IsActiveInHierarchy()) return;
+    const float multiplier = Wallet.multiplier ? Wallet.multiplier() : 1.0f;
+    const std::string line = PayoutLine(Ask(Wallet.collected), Ask(Wallet.slotCoins), multiplier, Ask(Wallet.payout));
+    if (label->GetText() != line) label->SetText(line);
+}
+
+void UiManager::OnCoinCollected(Vec3 world) {
+    const auto shown = [](const UIScreenClass& screen) {
+        const GameObject* o = screen.ScreenObject.Get();
+        return o && o->IsActiveInHierarchy();
+    };
+    if (!shown(GameWinScreen) && !shown(GameOverScreen)) return;
+    EffectManager* fx = EffectManager::Instance.Get();
+    const ScreenRect* layer = flyLayer.Get();
+    const ScreenRect* target = walletTarget.Get();
+    const Camera* cam = Camera::Main();
+    if (!fx || !layer || !target || !cam) return;
+    const Vec3 screen = cam->WorldToScreenPoint(world);
+    if (screen.z <= 0) return;
+    // Both ends in the layer's own space: reference pixels from its centre.
+    const Vec2 centre = layer->WorldRect().Center();
+    const Vec2 from = ScreenRect::ScreenToReference(Vec2{screen.x, screen.y}) - centre;
+    const Vec2 to = target->WorldRect().Center() - centre;
+    // The wallet counters pulse as it arrives.
+    if (fx->tottleCoinText.empty()) fx->tottleCoinText = CoinTxtHeader;
+    fx->ExecuteSingleDiamondEffect(Vec3{from.x, from.y, 0}, Vec3{to.x, to.y, 0}, layer->GetTransform());
+}
 
 void UiManager::UpdateTargetProgression(int /*Progress*/) {}
 

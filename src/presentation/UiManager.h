@@ -2,6 +2,7 @@
 // The screen controller: start, play, win, game over and settings screens, the
 // start of play, the end of a level, coin counters, the haptics switch and the
 // restart sequence. One per game scene; reached through UiManager::Instance.
+#include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Sequence.h"
@@ -17,6 +18,7 @@ namespace dr {
 class Animator;
 class GameObject;
 class ScreenImage;
+class ScreenRect;
 class ScreenText;
 
 class UiManager : public Component {
@@ -37,6 +39,11 @@ class UiManager : public Component {
         int (*payRestart)();
         /// Stores what is left of a payout still being written.
         void (*finishPayout)();
+        /// The runner slot's share of the collected coins.
+        int (*slotCoins)();
+        /// The multiplier of the wall hit last, and what the match pays under it.
+        float (*multiplier)();
+        int (*payout)();
         /// The win screen's save: the table and this match's coins, to be paid
         /// at the restart, with what the callback writes, in one transaction.
         void (*storeWin)(std::function<void()> alsoWrite);
@@ -91,6 +98,15 @@ class UiManager : public Component {
     float textUpdateAnimationDelay = 1;
     float RestartSceneDelay = 1;
     std::vector<Ref<GameObject>> WinParticleObject;
+    /// The win screen's sum: the level's coins, the multiplier of the wall hit
+    /// last and what they pay ("24 × 2 = 48"; on a runner level the slot's
+    /// count and the machine's coins). Kept up to date while it shows, so it
+    /// counts up as coins fall.
+    Ref<ScreenText> PayoutText;
+    /// The canvas rectangle that coins falling during a result screen cross
+    /// on their way to the wallet counter `walletTarget`.
+    Ref<ScreenRect> flyLayer;
+    Ref<ScreenRect> walletTarget;
 
     /// The stored haptics switch "isHapticOn" (1 when absent), read from the store on every call.
     static int isHapticOn();
@@ -126,6 +142,15 @@ class UiManager : public Component {
     void OnMusicPressed();
     void UpdateCointxtHeader(int amount);
     void UpdateCointxtScreen(int amount);
+    /// The sum PayoutText shows: `coins` (of which `slotCoins` came from a
+    /// runner slot, the rest from the machine) and, when `multiplier` is not
+    /// 1, the multiplier and what they pay under it, `paid`.
+    static std::string PayoutLine(int coins, int slotCoins, float multiplier, int paid);
+    /// A coin that fell into the collector at `world`: while a result screen
+    /// shows, a coin flies from where it fell to the wallet counter.
+    void OnCoinCollected(Vec3 world);
+    /// Keeps PayoutText up to date.
+    void LateUpdate() override;
     void OnPressedRestart();
     Sequence CoinAnim();
     static std::string GetAbreviation(int value);

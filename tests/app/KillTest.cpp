@@ -101,6 +101,14 @@ Stored Read(const std::string& dataDir) {
 
 std::string FullLevel() { return std::string(DR_TEST_FIXTURES) + "/replays/full_level.json"; }
 
+/// What a run plays: a replay, on a level file when one is given.
+struct Play {
+    std::string replay = FullLevel();
+    std::string levelFile;
+    std::string seconds = "26"; // through the restart and the reload
+    std::string wonAt = "23";   // on the win screen (it opens at 22.1 s), before the restart (23.5 s)
+};
+
 /// True once the store in `dataDir` holds a pending reward; read without
 /// writing, while the game runs.
 bool HoldsPending(const std::string& dataDir) {
@@ -138,9 +146,12 @@ pid_t Launch(const std::string& dataDir, std::vector<std::string> args) {
     return pid;
 }
 
-/// Starts the game on the level of `replay` in `dataDir` for `seconds`; returns its process id.
-pid_t Start(const std::string& dataDir, const std::string& replay = FullLevel(), const char* seconds = "26") {
-    return Launch(dataDir, {"--seconds", seconds, "--replay", replay});
+/// Starts the game on `play` in `dataDir` for `seconds` (the play's own by
+/// default); returns its process id.
+pid_t Start(const std::string& dataDir, const Play& play = {}, const std::string& seconds = "") {
+    std::vector<std::string> args{"--seconds", seconds.empty() ? play.seconds : seconds, "--replay", play.replay};
+    if (!play.levelFile.empty()) args.insert(args.end(), {"--level-file", play.levelFile});
+    return Launch(dataDir, args);
 }
 
 int Wait(pid_t pid) {
@@ -167,19 +178,18 @@ struct Reference {
     double runSeconds = 1e9;
 };
 
-Reference Uninterrupted(TempDir& work) {
+Reference Uninterrupted(TempDir& work, const Play& play = {}) {
     Reference ref;
     // The shortest of three runs bounds the kill moments.
     for (int k = 0; k < 3; ++k) {
         const std::string full = work.File("full" + std::to_string(k));
         const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_TRUE(WIFEXITED(Wait(Start(full))));
+        EXPECT_TRUE(WIFEXITED(Wait(Start(full, play))));
         ref.runSeconds = std::min(ref.runSeconds, Seconds(t0));
         ref.after = Read(full);
     }
-    // 23 s: the win screen opened at 22.1 s, the restart comes at 23.5 s.
     const std::string won = work.File("won");
-    EXPECT_TRUE(WIFEXITED(Wait(Start(won, FullLevel(), "23"))));
+    EXPECT_TRUE(WIFEXITED(Wait(Start(won, play, play.wonAt))));
     ref.won = Read(won);
     return ref;
 }
@@ -223,7 +233,6 @@ TEST(KillTest, TheStoreSurvivesSigkillAtAnyMoment) {
     ASSERT_EQ(ref.after.integrity, "ok");
     ASSERT_FALSE(ref.after.table.empty()) << "the level saves the table";
     ASSERT_TRUE(ref.won.hasPending) << "the win screen stores the level's coins";
-    ASSERT_GT(ref.won.pending, 0);
     ASSERT_EQ(ref.won.level, 2);
     ASSERT_FALSE(ref.won.hasTotal);
 
@@ -251,11 +260,17 @@ TEST(KillTest, TheStoreSurvivesSigkillAtAnyMoment) {
 }
 
 TEST(KillTest, AKillOnTheWinScreenKeepsTheRewardAndTheNextLaunchPaysItOnce) {
-    // The level played without its restart: the game stays on the win screen
-    // from 22.1 s to the end of the run at 40 s, and is killed there.
+    // Runner level 4 played without its restart: the slot pays 14 coins, the
+    // win screen opens at 29.2 s and stays to the end of the run at 45 s, and
+    // the game is killed there.
+    Play play;
+    play.replay = std::string(DR_TEST_FIXTURES) + "/replays/runner_level4.json";
+    play.levelFile = std::string(DR_TEST_ASSETS) + "/LevelsPrefab/Level4.json";
+    play.seconds = "34"; // through the restart (31.7 s) and the reload
+    play.wonAt = "30.5";
     nlohmann::json script;
     {
-        std::ifstream in(FullLevel());
+        std::ifstream in(play.replay);
         script = nlohmann::json::parse(in);
     }
     auto& events = script["events"];
@@ -264,12 +279,17 @@ TEST(KillTest, AKillOnTheWinScreenKeepsTheRewardAndTheNextLaunchPaysItOnce) {
     TempDir work("dr-kill-win");
     const std::string replay = work.File("no-restart.json");
     std::ofstream(replay) << script.dump();
+    Play stay = play;
+    stay.replay = replay;
+    stay.seconds = "45";
 
-    const Reference ref = Uninterrupted(work);
+    const Reference ref = Uninterrupted(work, play);
+    ASSERT_GT(ref.won.pending, 0) << "the slot's coins";
+    ASSERT_EQ(ref.after.total, ref.won.pending) << "the restart pays what the win screen stored";
     double runSeconds = 1e9;
     for (int k = 0; k < 2; ++k) {
         const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_TRUE(WIFEXITED(Wait(Start(work.File("stay" + std::to_string(k)), replay, "40"))));
+        EXPECT_TRUE(WIFEXITED(Wait(Start(work.File("stay" + std::to_string(k)), stay))));
         runSeconds = std::min(runSeconds, Seconds(t0));
     }
     EXPECT_EQ(Read(work.File("stay0")), ref.won) << "the win screen stores it all when it opens";
@@ -285,7 +305,7 @@ TEST(KillTest, AKillOnTheWinScreenKeepsTheRewardAndTheNextLaunchPaysItOnce) {
     for (int i = 0; i < runs; ++i) {
         SCOPED_TRACE("win-screen kill " + std::to_string(i));
         const std::string dir = work.File("win" + std::to_string(i));
-        const pid_t pid = Start(dir, replay, "40");
+        const pid_t pid = Start(dir, stay);
         const auto t0 = std::chrono::steady_clock::now();
         int status = 0;
         bool ended = false;

@@ -90,8 +90,18 @@ TEST_F(CoinMachineAssetsTest, MachineFragmentBuildsTheTable) {
     CoinDozerP* machine = CoinDozerP::Instance.Get();
     ASSERT_NE(machine, nullptr);
     ASSERT_TRUE(machine->coinParent);
-    EXPECT_GT(machine->coinParent->ChildCount(), 0);
+    // The heap a fresh install finds waits out of play until the level's
+    // build asks the machine for its table; with nothing stored, it is that heap.
+    ASSERT_TRUE(machine->startHeap);
+    EXPECT_FALSE(machine->startHeap->GetGameObject()->IsActiveInHierarchy());
+    const size_t heap = machine->startHeap->ChildCount();
+    EXPECT_GE(heap, 150u) << "a table heaped to its front";
+    EXPECT_EQ(machine->coinParent->ChildCount(), 0u);
+    machine->Setup();
+    EXPECT_EQ(machine->coinParent->ChildCount(), heap);
+    EXPECT_EQ(machine->startHeap->ChildCount(), 0u);
     for (Transform* c : machine->coinParent->Children()) {
+        EXPECT_TRUE(c->GetGameObject()->IsActiveInHierarchy());
         EXPECT_EQ(c->GetGameObject()->GetTag(), "Coin");
         EXPECT_NE(c->GetGameObject()->GetComponent<Coinvalue>(), nullptr);
     }

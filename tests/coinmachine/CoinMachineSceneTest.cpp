@@ -50,7 +50,11 @@ TEST_F(CoinMachineSceneTest, PusherShovesACoinTowardsTheFrontEdge) {
     const float depth = scene.Find("CoinMachine/Pusher")->GetComponent<BoxCollider>()->size.z;
     Transform* c = Drop(rest + Vec3{0, -0.6f, -depth * 0.5f - 0.6f});
     const float z0 = c->GetPosition().z;
-    Seconds(3);
+    // One forward stroke (a lone coin on a bare table slides on and over the
+    // edge a little later; on a heap it only moves the coins in front of it).
+    const TweenAnimation* motion = scene.Find("CoinMachine/Pusher")->GetComponent<TweenAnimation>();
+    ASSERT_TRUE(motion);
+    Seconds(motion->duration);
     EXPECT_LT(c->GetPosition().z, z0 - 2.0f);
     EXPECT_GT(c->GetPosition().y, -0.2f) << "still on the table";
 }
