@@ -6,7 +6,9 @@
 // and the level's coins as its pending reward, stored together when the win
 // screen opens) or the one it ends in (table saved and wallet paid together),
 // never coins paid and still on the table, never coins gone from both. A
-// store left on the won level pays the reward at the next launch, once.
+// store left on the won level pays the reward at the next launch, once; the
+// second test kills runner level 4 (whose slot pays 14 coins) on its win
+// screen to see that.
 //
 // DR_KILL_RUNS sets the number of kills (50 by default, 15 under the
 // sanitizers, whose runs take twenty times as long), DR_KILL_SEED the seed.
