@@ -6,6 +6,7 @@
 #include "app/FrameTimes.h"
 #include "app/GameProbe.h"
 #include "app/GameView.h"
+#include "app/LabelsDump.h"
 #include "platform/Engine.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
@@ -452,6 +453,7 @@ int GameApp::Loop::Finish() {
         dump["frameMs"] = frameTimes.Summary();
         dump["frameMsByState"] = frameTimes.SummaryByState();
         dump["audio"] = renderingSound ? Audio::Get().RenderJson() : nlohmann::json(nullptr);
+        dump["labels"] = LabelsJson(VisibleLabels(scene, Screen::width, Screen::height));
         std::ofstream out(opt.dumpFile, std::ios::binary | std::ios::trunc);
         out << dump.dump(2) << "\n";
         out.flush();

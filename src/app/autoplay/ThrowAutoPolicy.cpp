@@ -34,7 +34,7 @@ namespace dr {
 namespace {
 
 constexpr int kFramesPerCandidate = 2;
-constexpr double kHoldBeforeRelease = 1.2; // the aim line shows about 1 s after a press
+constexpr double kHoldBeforeRelease = 1.2; // the aim view has settled by then (the line shows on the press)
 
 int Live(const std::vector<Ref<FireBall>>& list) {
     int n = 0;
