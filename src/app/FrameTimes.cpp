@@ -32,9 +32,12 @@ bool FrameTimes::FinishLog(std::string& error) {
     return !m_logFailed;
 }
 
-void FrameTimes::Record(long frame, double t, double ms, const std::string& state, size_t awake) {
+void FrameTimes::Record(long frame, double t, double ms, double physicsMs, const std::string& state, size_t awake) {
+    const std::string key = state.empty() ? std::string("none") : state;
     m_all.push_back(ms);
-    m_byState[state.empty() ? std::string("none") : state].push_back(ms);
+    m_byState[key].push_back(ms);
+    m_physics.push_back(physicsMs);
+    m_physicsByState[key].push_back(physicsMs);
     if (!m_logging) return;
     nlohmann::ordered_json line;
     line["frame"] = frame;
@@ -42,6 +45,7 @@ void FrameTimes::Record(long frame, double t, double ms, const std::string& stat
     line["ms"] = Round(ms, 1e3);
     line["state"] = state;
     line["awake"] = awake;
+    line["msPhysics"] = Round(physicsMs, 1e3);
     m_log << line.dump() << '\n';
     if (!m_log) { // stop writing into a failed file; FinishLog reports it
         m_logFailed = true;
@@ -67,11 +71,9 @@ nlohmann::ordered_json FrameTimes::Percentiles(std::vector<double> ms) {
     return out;
 }
 
-nlohmann::ordered_json FrameTimes::Summary() const { return Percentiles(m_all); }
-
-nlohmann::ordered_json FrameTimes::SummaryByState() const {
+nlohmann::ordered_json FrameTimes::ByState(const StateTimes& times) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for (const auto& [state, ms] : m_byState) out[state] = Percentiles(ms);
+    for (const auto& [state, ms] : times) out[state] = Percentiles(ms);
     return out;
 }
 
