@@ -43,9 +43,13 @@ Cylinder CylinderOf(const btCollisionObjectWrapper* w) {
     c.axis = t.getBasis().getColumn(up);
     c.u = t.getBasis().getColumn((up + 1) % 3);
     c.v = t.getBasis().getColumn((up + 2) % 3);
-    c.half = shape->getHalfExtentsWithMargin()[up];
-    c.radius = shape->getRadius();
-    c.margin = std::min({shape->getMargin(), c.half, c.radius});
+    // The shape's own sums (getHalfExtentsWithMargin, getRadius), without
+    // their virtual calls: the radius is the first of the other two axes.
+    const btScalar margin = shape->getMarginNV();
+    const btVector3& dims = shape->getImplicitShapeDimensions();
+    c.half = dims[up] + margin;
+    c.radius = dims[up == 0 ? 1 : 0] + margin;
+    c.margin = std::min({margin, c.half, c.radius});
     return c;
 }
 
