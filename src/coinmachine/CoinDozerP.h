@@ -98,8 +98,9 @@ class CoinDozerP : public Component {
     /// (ScoreManager::DisplayCoinScreens) into "TotalCoins". Returns the wallet
     /// total after the payment, which the header shows.
     ///
-    /// UiManager::CoinAnim calls this at its step 1 in place of SaveData() and
-    /// uses the returned total at step 6; its step 7 writes nothing more. Coins
+    /// ScoreManager::PayRestart calls this for the restart sequence, at its
+    /// step 1 in place of SaveData(); the sequence shows the returned total at
+    /// step 6, and its step 7 writes nothing more. Coins
     /// that fall into the collector afterwards stay on the saved table and are
     /// not paid. A second call pays only what was collected since the first.
     ///

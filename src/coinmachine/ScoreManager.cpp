@@ -1,5 +1,6 @@
 #include "coinmachine/ScoreManager.h"
 
+#include "coinmachine/CoinDozerP.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/store/Prefs.h"
 
@@ -15,6 +16,25 @@ DR_COMPONENT(ScoreManager) {
 int ScoreManager::TotalCoins() { return Prefs::GetInt("TotalCoins", 0); }
 
 void ScoreManager::SetTotalCoins(int value) { Prefs::SetInt("TotalCoins", value); }
+
+int ScoreManager::PayRestart() {
+    // The table save and the payout of what was collected so far are one store
+    // transaction, so quitting at any moment loses no coin and pays none twice.
+    if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) return dozer->SaveTableAndPay();
+    const ScoreManager* score = Instance.Get();
+    const int collected = score ? score->DisplayCoinScreens : 0;
+    Prefs::Transaction([&] { SetTotalCoins(TotalCoins() + collected); });
+    return TotalCoins();
+}
+
+void ScoreManager::FinishPayout() {
+    if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) dozer->FinishSave();
+}
+
+int ScoreManager::HeaderBeforePayout() {
+    const ScoreManager* score = Instance.Get();
+    return score ? score->DisplayCoinHeader : TotalCoins();
+}
 
 void ScoreManager::Awake() {
     if (!Instance) Instance = this;

@@ -22,6 +22,20 @@ class ScoreManager : public Component {
     /// Stores the value under "TotalCoins" at once.
     static void SetTotalCoins(int value);
 
+    /// The restart payout, decided here and stored at once: the coin machine
+    /// saves its table and pays DisplayCoinScreens into "TotalCoins" in one
+    /// store transaction (CoinDozerP::SaveTableAndPay); without a machine the
+    /// wallet pays them in a transaction of its own. Returns the total after
+    /// the payment, which the header shows. Called once per restart by the
+    /// restart sequence (UiManager::CoinAnim), first.
+    static int PayRestart();
+    /// Stores a payout the machine is still writing (a long table's), so the
+    /// total the header is about to show is stored.
+    static void FinishPayout();
+    /// What the header shows before the payout: the total as it stood at the
+    /// start of the match, the stored total without a wallet.
+    static int HeaderBeforePayout();
+
     void Awake() override;
     /// DisplayCoinHeader := TotalCoins.
     void Start() override;

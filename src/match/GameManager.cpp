@@ -267,6 +267,36 @@ Sequence GameManager::SwitchToNextPlayer() {
 }
 
 // ---------------------------------------------------------------------------
+// Match state changes asked for by the screens
+
+GameStat GameManager::State() {
+    const GameManager* gm = Instance.Get();
+    return gm ? gm->currentGameState : GameStat::START;
+}
+
+bool GameManager::BeginTransition() {
+    if (State() != GameStat::START) return false;
+    if (GameManager* gm = Instance.Get()) gm->currentGameState = GameStat::TRANSITION;
+    return true;
+}
+
+void GameManager::BeginPlaying() {
+    if (GameManager* gm = Instance.Get()) gm->currentGameState = GameStat::PLAYING;
+}
+
+bool GameManager::MayEnd(GameStat end) {
+    const GameStat s = State();
+    if (end == GameStat::OVER) return s == GameStat::PLAYING;
+    if (end == GameStat::COMPLETED) return s == GameStat::PLAYING || s == GameStat::BONUS;
+    return false;
+}
+
+void GameManager::EndLevel(GameStat end) {
+    if (!MayEnd(end)) return;
+    if (GameManager* gm = Instance.Get()) gm->currentGameState = end;
+}
+
+// ---------------------------------------------------------------------------
 // Coin exchange finale
 
 Sequence GameManager::SetupLastShot() {

@@ -96,6 +96,24 @@ class GameManager : public Component {
     /// Equips every child of finalObjectParent with a kinematic rigid body, listed in objectrb.
     void AddRigidbodyInObjects();
 
+    /// The match state's changes made elsewhere go through these: GameManager
+    /// is its only writer (its own turn sequences set OVER and BONUS). Each
+    /// names where the change may come from, so a screen asks and shows and
+    /// never decides; without a match controller they change nothing.
+    ///
+    /// The state, START without a match controller.
+    static GameStat State();
+    /// START -> TRANSITION (the tap to play). False from any other state; true
+    /// without a match controller, where there is nothing to guard.
+    static bool BeginTransition();
+    /// -> PLAYING from any state (the start screen's delays end).
+    static void BeginPlaying();
+    /// Whether the level may end in `end` now: OVER only from PLAYING,
+    /// COMPLETED from PLAYING or BONUS; false for any other state asked for.
+    static bool MayEnd(GameStat end);
+    /// Ends the level in `end` if MayEnd(end).
+    static void EndLevel(GameStat end);
+
     /// The press latch of the pointer routing (read-only view for tests and the runner).
     bool IsDown() const { return isDown; }
 

@@ -1,6 +1,5 @@
 #include "presentation/UiManager.h"
 
-#include "coinmachine/CoinDozerP.h"
 #include "coinmachine/ScoreManager.h"
 #include "match/GameManager.h"
 #include "match/LevelManager.h"
@@ -67,15 +66,6 @@ void PlaySound(void (SoundManager::*play)()) {
     if (SoundManager* s = SoundManager::Instance.Get()) (s->*play)();
 }
 
-GameStat State() {
-    GameManager* gm = GameManager::Instance.Get();
-    return gm ? gm->currentGameState : GameStat::START;
-}
-
-void SetState(GameStat s) {
-    if (GameManager* gm = GameManager::Instance.Get()) gm->currentGameState = s;
-}
-
 void SetActive(const Ref<GameObject>& o, bool active) {
     if (GameObject* g = o.Get()) g->SetActive(active);
 }
@@ -132,21 +122,20 @@ void UiManager::SetStartMode(StartButton mode) {
 
 void UiManager::TapToPlay() {
     PlaySound(&SoundManager::Tick);
-    if (State() != GameStat::START) return;
-    SetState(GameStat::TRANSITION);
+    if (!GameManager::BeginTransition()) return;
     Log::Error("Tap ToPlay");
     Invoke("StarWithSomeDelay", 0.2f);
     if (CameraAnimator* director = CameraAnimator::Instance.Get()) director->OnPlayCamera();
     StartSequence(TurnOffStartScreenandTurnOnGamePlayScreen());
 }
 
-void UiManager::StarWithSomeDelay() { SetState(GameStat::PLAYING); }
+void UiManager::StarWithSomeDelay() { GameManager::BeginPlaying(); }
 
 Sequence UiManager::TurnOffStartScreenandTurnOnGamePlayScreen() {
     co_await Wait(StartScreen.EndDelay);
     SetActive(StartScreen.ScreenObject, false);
     SetActive(GamePlayScreen.ScreenObject, true);
-    SetState(GameStat::PLAYING);
+    GameManager::BeginPlaying();
 }
 
 // ---------------------------------------------------------------------------
@@ -163,7 +152,7 @@ void UiManager::ReportFinished(bool completed) {
 }
 
 Sequence UiManager::GameOverScreenOnBody(Ref<UiManager> self) {
-    if (State() != GameStat::PLAYING) co_return;
+    if (!GameManager::MayEnd(GameStat::OVER)) co_return;
     Log::Error("Game Over 21");
     PlaySound(&SoundManager::GameOver);
     float endDelay = 0.5f;
@@ -172,15 +161,14 @@ Sequence UiManager::GameOverScreenOnBody(Ref<UiManager> self) {
         SetActive(ui->GameOverScreen.ScreenObject, true);
         endDelay = ui->GamePlayScreen.EndDelay;
     }
-    SetState(GameStat::OVER);
+    GameManager::EndLevel(GameStat::OVER);
     co_await Wait(endDelay);
     ReportFinished(false);
 }
 
 Sequence UiManager::GameWinScreenOnBody(Ref<UiManager> self) {
-    const GameStat s = State();
-    if (s != GameStat::BONUS && s != GameStat::PLAYING) co_return;
-    SetState(GameStat::COMPLETED);
+    if (!GameManager::MayEnd(GameStat::COMPLETED)) co_return;
+    GameManager::EndLevel(GameStat::COMPLETED);
     PlaySound(&SoundManager::Win);
     // The game's integers wrap in 32 bits: 2147483647 is followed by -2147483648.
     if (LevelManager* lm = LevelManager::Instance.Get())
@@ -297,24 +285,15 @@ void UiManager::OnPressedRestart() {
 }
 
 Sequence UiManager::CoinAnim() {
-    // The table save and the payout of what was collected so far are one store
-    // transaction, so quitting at any moment loses no coin and pays none twice.
-    ScoreManager* score = ScoreManager::Instance.Get();
-    const int header = score ? score->DisplayCoinHeader : ScoreManager::TotalCoins();
-    int paidTotal = 0;
-    if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) {
-        paidTotal = dozer->SaveTableAndPay();
-    } else {
-        const int collected = score ? score->DisplayCoinScreens : 0;
-        Prefs::Transaction([&] { ScoreManager::SetTotalCoins(ScoreManager::TotalCoins() + collected); });
-        paidTotal = ScoreManager::TotalCoins();
-    }
+    // The coin side decides and stores the payout; this sequence shows it.
+    const int header = ScoreManager::HeaderBeforePayout();
+    const int paidTotal = ScoreManager::PayRestart();
     Log::Info("CoinAnim");
     UpdateCointxtHeader(header);
     if (Animator* a = coinAnimtor.Get()) a->SetTrigger("Enable");
     co_await Wait(textUpdateAnimationDelay);
-    // A large table is written over a few frames, long done by now; the total shows once stored.
-    if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) dozer->FinishSave();
+    // The total shows once stored (a long table's payout is long done by now).
+    ScoreManager::FinishPayout();
     UpdateCointxtHeader(paidTotal);
     co_await Wait(RestartSceneDelay);
     if (Scene* scene = GetGameObject()->GetScene()) scene->RequestReload();
