@@ -71,7 +71,7 @@ macro(dr_web_targets)
     # (read from a file: a dollar sign does not pass the build tool's quoting)
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web-library-funcs.json"
     "-sEXPORTED_RUNTIME_METHODS=FS,ENV,IDBFS,addRunDependency,removeRunDependency,UTF8ToString"
-    "-sEXPORTED_FUNCTIONS=_main,_dr_web_prefs"
+    "-sEXPORTED_FUNCTIONS=_main,_dr_web_prefs,_dr_web_finish_writes"
     "SHELL:--js-library ${CMAKE_SOURCE_DIR}/cmake/web/pixel-ratio.js"
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${_font}@${_font}")

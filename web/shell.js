@@ -270,7 +270,15 @@
     if ("serviceWorker" in navigator) {
       navigator.serviceWorker.register("sw.js", { updateViaCache: "none" }).then(function (reg) {
         game.serviceWorker = "registered";
-        reg.addEventListener("updatefound", function () { game.updateFound = true; });
+        reg.addEventListener("updatefound", function () {
+          const worker = reg.installing;
+          game.installing = ["installing"];
+          if (worker) worker.addEventListener("statechange", function () { game.installing.push(worker.state); });
+        });
+        // Look for a new build now and then (the browser also does on starts).
+        function look() { if (navigator.onLine !== false) reg.update().catch(function () {}); }
+        look();
+        setInterval(look, 3600 * 1000);
       }).catch(function (e) { game.serviceWorker = "failed: " + e; console.warn("discrelay: no offline copy", e); });
     }
     // Ask once that the browser keep the store under storage pressure (it
@@ -384,12 +392,21 @@
     navigator.serviceWorker.getRegistration().then(function (reg) {
       if (!reg || !reg.waiting) { start(); return; }
       setProgress(0, "Updating…");
+      const next = reg.waiting;
+      game.update = ["waiting " + next.state];
       let done = false;
-      navigator.serviceWorker.addEventListener("controllerchange", function () {
-        if (!done) { done = true; location.reload(); }
+      function ready() {
+        if (done) return;
+        done = true;
+        location.reload();
+      }
+      navigator.serviceWorker.addEventListener("controllerchange", ready);
+      next.addEventListener("statechange", function () {
+        game.update.push(next.state);
+        if (next.state === "activated") ready();
       });
-      reg.waiting.postMessage({ type: "activate-now" });
-      setTimeout(function () { if (!done) { done = true; start(); } }, 5000);
+      next.postMessage({ type: "activate-now" });
+      setTimeout(function () { if (!done) { done = true; game.update.push("gave up"); start(); } }, 10000);
     }).catch(start);
   }
 
