@@ -383,31 +383,22 @@
     requestLock({ signal: patience(600) }, takeOverAsked ? takeOver : openElsewhere);
   }
 
-  // ---- The service worker's new build takes over at the next start ---------
+  // ---- A new build takes over at the next start --------------------------
   // A build that installed in the background while an older one played is
-  // waiting; it is activated here, before anything is loaded, and the page
-  // starts again from it.
+  // waiting; its files are all cached, and the service worker gives a start
+  // its page, so this page is already the new build: it activates its
+  // worker (which then deletes the old build's cache) and plays.
   function startLatest() {
-    if (!("serviceWorker" in navigator) || !navigator.serviceWorker.controller) { start(); return; }
-    navigator.serviceWorker.getRegistration().then(function (reg) {
-      if (!reg || !reg.waiting) { start(); return; }
-      setProgress(0, "Updating…");
-      const next = reg.waiting;
-      game.update = ["waiting " + next.state];
-      let done = false;
-      function ready() {
-        if (done) return;
-        done = true;
-        location.reload();
-      }
-      navigator.serviceWorker.addEventListener("controllerchange", ready);
-      next.addEventListener("statechange", function () {
-        game.update.push(next.state);
-        if (next.state === "activated") ready();
-      });
-      next.postMessage({ type: "activate-now" });
-      setTimeout(function () { if (!done) { done = true; game.update.push("gave up"); start(); } }, 10000);
-    }).catch(start);
+    if ("serviceWorker" in navigator && navigator.serviceWorker.controller) {
+      navigator.serviceWorker.getRegistration().then(function (reg) {
+        if (!reg || !reg.waiting) return;
+        const next = reg.waiting;
+        game.update = ["waiting " + next.state];
+        next.addEventListener("statechange", function () { game.update.push(next.state); });
+        next.postMessage({ type: "activate-now" });
+      }).catch(function () {});
+    }
+    start();
   }
 
   // ---- Hidden page: game paused, audio off, the store copied --------------

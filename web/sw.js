@@ -2,8 +2,8 @@
 // files it caches). It keeps one copy of the page and its versioned files per
 // build in Cache Storage, so the game starts without a network after the
 // first visit. A new build installs in the background (its files are fetched
-// while the old one plays) and waits; the page hands over to it at its next
-// start. It only ever touches its own caches, never the player's store
+// while the old one plays) and waits; at the next start the page is the new
+// build's, which activates it. It only ever touches its own caches, never the player's store
 // (IndexedDB and localStorage).
 "use strict";
 const PREFIX = "discrelay-";
@@ -13,7 +13,8 @@ const scope = new URL(self.registration.scope);
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    for (const file of BUILD.files) {
+    // The page goes in last: a cache that has it has everything.
+    for (const file of [...BUILD.files.filter((f) => f !== "./"), "./"]) {
       // Versioned files may come from the HTTP cache (their names change
       // with their bytes); the page itself is asked for afresh, and must be
       // this build's page, or the install fails and is tried again later.
@@ -24,8 +25,20 @@ self.addEventListener("install", (event) => {
         throw new Error("the page is not this build's");
       await cache.put(new URL(file, scope), response);
     }
+    // Builds older than the one in control are of no more use.
+    const keep = [CACHE, self.registration.active && (await activeCache())];
+    for (const name of await caches.keys())
+      if (name.startsWith(PREFIX) && !keep.includes(name)) await caches.delete(name);
   })());
 });
+
+/// The cache of the build now in control: the newest other one with its page.
+async function activeCache() {
+  const names = (await caches.keys()).filter((name) => name.startsWith(PREFIX) && name !== CACHE);
+  for (let i = names.length - 1; i >= 0; i--)
+    if (await (await caches.open(names[i])).match(new URL("./", scope))) return names[i];
+  return null;
+}
 
 self.addEventListener("activate", (event) => {
   event.waitUntil((async () => {
@@ -40,6 +53,17 @@ self.addEventListener("message", (event) => {
   if (event.data && event.data.type === "version" && event.ports[0]) event.ports[0].postMessage(BUILD.version);
 });
 
+/// The page of the newest build whose files are all cached: a build that has
+/// installed while an older one still controls the page starts at once.
+async function newestPage() {
+  const names = (await caches.keys()).filter((name) => name.startsWith(PREFIX));
+  for (let i = names.length - 1; i >= 0; i--) {
+    const page = await (await caches.open(names[i])).match(new URL("./", scope));
+    if (page) return page;
+  }
+  return null;
+}
+
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET") return;
@@ -48,9 +72,7 @@ self.addEventListener("fetch", (event) => {
   const page = request.mode === "navigate" &&
                (url.pathname === scope.pathname || url.pathname === scope.pathname + "index.html");
   event.respondWith((async () => {
-    const cache = await caches.open(CACHE);
-    const hit = page ? await cache.match(new URL("./", scope))
-                     : await cache.match(request, { ignoreSearch: true, ignoreVary: true });
+    const hit = page ? await newestPage() : await caches.match(request, { ignoreSearch: true, ignoreVary: true });
     return hit || fetch(request);
   })());
 });

@@ -200,8 +200,10 @@ export function assemble({ gameDir, pageDir, assetsDir, outDir, stamp = "" }) {
   fs.writeFileSync(path.join(outDir, "favicon.ico"),
                    encodeIco([16, 32, 48].map((size) => ({ size, png: encodePng(drawIcon(size, colours), size) }))));
 
-  // The build's name: everything the page runs on, and the stamp.
-  const version = hash(Object.keys(files).sort().map((k) => files[k].name).join("\n") + "\n" + stamp).slice(0, 12);
+  // The build's name: everything the page runs on (the versioned files, the
+  // page's and the service worker's sources, the manifest), and the stamp.
+  const sources = ["index.html", "sw.js", "manifest.webmanifest"].map((f) => fs.readFileSync(path.join(pageDir, f), "utf8"));
+  const version = hash([...Object.keys(files).sort().map((k) => files[k].name), ...sources, stamp].join("\n")).slice(0, 12);
 
   const hex = (col) => "#" + col.map((v) => Math.round(v * 255).toString(16).padStart(2, "0")).join("");
   const manifest = JSON.parse(fs.readFileSync(path.join(pageDir, "manifest.webmanifest"), "utf8"));
