@@ -96,6 +96,13 @@ def bot(path, name, x, z, walking):
                             {"type": "TriggerChecker", "myBot": {"ref": full}}]}]}]}
 
 
+def coin_icon(name, pos, diameter, color):
+    """A coin of one kind standing beside its count, its face turned to the exchange camera."""
+    return {"name": name, "position": pos, "rotation": [-65, 0, 0],
+            "components": [{"type": "MeshRenderer", "mesh": "Cylinder", "baseColor": color, "castShadows": False}],
+            "scale": [diameter, 0.05, diameter]}
+
+
 def machine(z):
     def text(name, pos, size, t=""):
         return {"name": name, "position": pos,
@@ -110,6 +117,10 @@ def machine(z):
                          text("DiscCount", [0, 3, 0], 0.8, "0"), text("DiscCount2", [-2, 3, 0], 0.6),
                          text("LargeCoinCount", [2, 3.6, 0], 0.5), text("MedCoinCount", [2, 3, 0], 0.5),
                          text("SmmalCoinCount", [2, 2.4, 0], 0.5),
+                         text("DiscWord", [-2, 2.45, 0], 0.3, "discs"),
+                         coin_icon("LargeCoinIcon", [1.35, 3.6, 0], 0.5, [1, 0.82, 0.2, 1]),
+                         coin_icon("MedCoinIcon", [1.35, 3, 0], 0.42, [0.78, 0.8, 0.85, 1]),
+                         coin_icon("SmallCoinIcon", [1.35, 2.4, 0], 0.34, [0.8, 0.5, 0.25, 1]),
                          {"name": "CoinInst", "position": [0, 2, -1.5]},
                          {"name": "CoinCollect", "position": [0, 1, -1]}]}
 

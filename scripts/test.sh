@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 python3 scripts/check-layers.py
+python3 scripts/test-check-layers.py
 preset="${1:-default}"
 cmake --preset "$preset" -DDR_WERROR=ON >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"

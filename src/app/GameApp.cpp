@@ -1,7 +1,7 @@
 #include "app/GameApp.h"
 
-#include "app/AutoPlayer.h"
 #include "app/LevelChecker.h"
+#include "app/autoplay/AutoPlayer.h"
 
 #include "app/FrameTimes.h"
 #include "app/GameProbe.h"
@@ -62,8 +62,28 @@ std::string AssetsDir(const RunnerOptions& o) {
 /// the frames come from the page's frame callback after Start has returned.
 struct GameApp::Loop {
     explicit Loop(const RunnerOptions& options) : opt(options) {}
-    /// Sets the run up; false with exitCode set when it cannot start.
+    /// Sets the run up, phase by phase (below); false with exitCode set when
+    /// it cannot start.
     bool Start();
+    /// The phases of Start, in order. Each that can fail prints its one line
+    /// on stderr and returns false.
+    /// 1. The log's file and switch, the trace file, the log into the trace.
+    bool OpenLogAndTrace();
+    /// 2. The engine's services, their observers into the trace.
+    void StartEngine();
+    /// 3. The run's input files: the level file, the frame-times log, the replay.
+    bool LoadRunFiles();
+    /// 4. The window (or none: headless), the sound device of a windowed run.
+    bool OpenViewAndSound();
+    /// 5. The built-in player, when it plays.
+    void ChoosePlayer();
+    /// 6. The game scene with its hooks, loaded.
+    bool BuildScene();
+    /// The scene's input hook: the pointer's frame, the screen control under
+    /// a press, the controls a replay or the built-in player names.
+    void HookInput();
+    /// 7. Screenshots in time order, the clocks.
+    void BeginClock();
     /// Plays one frame; false when the run is over.
     bool Step();
     int Finish();
@@ -73,6 +93,7 @@ struct GameApp::Loop {
     bool headless = false;
     TraceWriter trace;
     bool tracing = false;
+    bool renderingSound = false;
     FrameTimes frameTimes;
     ReplayScript replay;
     bool replaying = false;
@@ -137,7 +158,17 @@ int GameApp::Finish() {
 bool GameApp::Loop::Start() {
     headless = opt.headless || !HasDisplay();
     exitCode = 2; // until the set-up is through
+    if (!OpenLogAndTrace()) return false;
+    StartEngine();
+    if (!LoadRunFiles()) return false;
+    if (!OpenViewAndSound()) return false;
+    ChoosePlayer();
+    if (!BuildScene()) return false;
+    BeginClock();
+    return true;
+}
 
+bool GameApp::Loop::OpenLogAndTrace() {
     if (!opt.logFile.empty()) Log::SetFile(opt.logFile);
     if (opt.debugLog) Log::SetForceEnabled(true);
 
@@ -153,7 +184,10 @@ bool GameApp::Loop::Start() {
         traceLine(
             {{"kind", "log"}, {"level", level == LogLevel::Error ? "error" : "info"}, {"text", std::string(text)}});
     });
+    return true;
+}
 
+void GameApp::Loop::StartEngine() {
     EngineConfig config;
     config.dataDir = opt.dataDir;
     config.assetsRoot = AssetsDir(opt);
@@ -169,6 +203,9 @@ bool GameApp::Loop::Start() {
     Audio::Get().SetObserver([this](const std::string& name, float pitch) {
         traceLine({{"kind", "sound"}, {"name", name}, {"pitch", std::round(static_cast<double>(pitch) * 1000) / 1000}});
     });
+}
+
+bool GameApp::Loop::LoadRunFiles() {
     if (!opt.levelFile.empty()) {
         auto level = Assets::LoadTemplateFile(opt.levelFile);
         if (!level) {
@@ -199,7 +236,10 @@ bool GameApp::Loop::Start() {
         std::cerr << "discrelay: --autoplay and --replay both play the game; give one of them\n";
         return false;
     }
+    return true;
+}
 
+bool GameApp::Loop::OpenViewAndSound() {
     view = MakeGameView();
     if (view) {
         drawing = view->Open(opt.width, opt.height, headless);
@@ -212,12 +252,23 @@ bool GameApp::Loop::Start() {
         }
     }
 
-    // Sounds are counted and traced either way; only a windowed run plays them.
-    if (!headless) {
+    // Sounds are counted and traced either way; a windowed run plays them,
+    // and --audio-out renders them to a file frame by frame instead of a device.
+    if (!opt.audioOutFile.empty()) {
+        std::string error;
+        if (!Audio::Get().BeginRender(opt.audioOutFile, error)) {
+            std::cerr << "discrelay: " << error << "\n";
+            return false;
+        }
+        renderingSound = true;
+    } else if (!headless) {
         std::string error;
         if (!Audio::Get().OpenDevice(error)) Log::EngineError(error + "; the game plays no sound");
     }
+    return true;
+}
 
+void GameApp::Loop::ChoosePlayer() {
     // The built-in player plays a headless run that was given nothing to play.
     if (opt.autoplay || (headless && !replaying && !opt.frames && !opt.seconds))
         autoplayer = std::make_unique<AutoPlayer>(opt.autoplayLevels);
@@ -226,7 +277,9 @@ bool GameApp::Loop::Start() {
         std::error_code ec;
         std::filesystem::create_directories(opt.autoplayShots, ec);
     }
+}
 
+bool GameApp::Loop::BuildScene() {
     Engine::InstallInto(scene);
     sceneTemplate = Assets::LoadScene("Scenes/Game");
     if (!sceneTemplate) {
@@ -243,6 +296,14 @@ bool GameApp::Loop::Start() {
         traceLine({{"kind", "reload"}});
     });
 
+    HookInput();
+    if (view) scene.GetHooks().render = [this] { view->Draw(scene); };
+
+    scene.Load();
+    return true;
+}
+
+void GameApp::Loop::HookInput() {
     scene.GetHooks().input = [this] {
         Input::Pointer().BeginFrame();
         PointerInput& p = Input::Pointer();
@@ -256,17 +317,15 @@ bool GameApp::Loop::Start() {
         }
         controls.clear();
     };
-    if (view) scene.GetHooks().render = [this] { view->Draw(scene); };
+}
 
-    scene.Load();
-
+void GameApp::Loop::BeginClock() {
     shots = opt.screenshots;
     std::sort(shots.begin(), shots.end(), [](auto& a, auto& b) { return a.at < b.at; });
     wallStart = std::chrono::steady_clock::now();
     last = wallStart;
     exitCode = 0;
     started = true;
-    return true;
 }
 
 bool GameApp::Loop::Step() {
@@ -300,6 +359,7 @@ bool GameApp::Loop::Step() {
     if (autoplayer) autoplayer->Pump(now, scene, Input::Pointer(), controls, Screen::width, Screen::height);
     scene.RunFrame(static_cast<float>(dt));
     ++frame;
+    if (renderingSound) Audio::Get().Render(dt);
     const double frameMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
     if (autoplayer) {
@@ -361,6 +421,10 @@ int GameApp::Loop::Finish() {
         std::string error;
         if (!recorder.Write(opt.recordFile, error)) Log::EngineError(error);
     }
+    if (std::string error; renderingSound && !Audio::Get().EndRender(error)) {
+        std::cerr << "discrelay: " << error << "\n";
+        exitCode = 2;
+    }
     if (!opt.dumpFile.empty()) {
         nlohmann::ordered_json dump;
         dump["frames"] = frame;
@@ -369,6 +433,7 @@ int GameApp::Loop::Finish() {
         GameProbe::AddToDump(dump);
         dump["frameMs"] = frameTimes.Summary();
         dump["frameMsByState"] = frameTimes.SummaryByState();
+        dump["audio"] = renderingSound ? Audio::Get().RenderJson() : nlohmann::json(nullptr);
         std::ofstream out(opt.dumpFile, std::ios::binary | std::ios::trunc);
         out << dump.dump(2) << "\n";
         out.flush();

@@ -102,6 +102,8 @@ void GameProbe::AddToDump(nlohmann::ordered_json& dump) {
     dump["wallet"] = ScoreManager::TotalCoins();
     ScoreManager* score = ScoreManager::Instance.Get();
     dump["multiplier"] = score ? score->CurrentMultiplier : 1.0f;
+    dump["payout"] = score ? score->LevelPayout() : 0;
+    dump["payoutText"] = ui && ui->PayoutText ? ui->PayoutText->GetText() : std::string();
     dump["dozerData"] = CoinDozerP::DozerData();
     AddRunnerToDump(dump);
 }

@@ -24,6 +24,8 @@ struct RunnerOptions {
     std::string traceFile;
     std::string dumpFile;
     std::string frameTimesFile;
+    /// --audio-out FILE: the mix rendered to a WAV file in step with the frames.
+    std::string audioOutFile;
     std::string recordFile;
     std::string logFile;
     std::optional<int> level;
@@ -46,10 +48,15 @@ struct RunnerOptions {
     int width = 540;
     int height = 960;
 
-    /// Parses argv. On a fault returns false and sets `error`; `--help` sets `help`.
+    /// Parses argv against the table of flags (RunnerOptions.cpp: name,
+    /// argument, range, help). On a fault returns false and sets `error`;
+    /// `--help` sets `help`.
     bool Parse(int argc, const char* const* argv, std::string& error);
     bool help = false;
+    /// The synopsis, printed after a command-line fault.
     static const char* Usage();
+    /// The synopsis and one line per flag of the table, printed by --help.
+    static std::string Help();
 };
 
 } // namespace dr

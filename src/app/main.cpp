@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::cout << dr::RunnerOptions::Usage();
+        std::cout << dr::RunnerOptions::Help();
         return 0;
     }
 #ifdef __EMSCRIPTEN__

@@ -40,7 +40,10 @@ void CoinCollector::OnTriggerEnter(Collider* other) {
     const Vec3 at = coin->GetTransform()->GetPosition();
     Destroy(coin);
     if (ScoreManager* wallet = ScoreManager::Instance.Get()) wallet->DisplayCoinScreens = Collectedcoins;
-    if (UiManager* ui = UiManager::Instance.Get()) ui->UpdateCointxtScreen(Collectedcoins);
+    if (UiManager* ui = UiManager::Instance.Get()) {
+        ui->UpdateCointxtScreen(Collectedcoins);
+        ui->OnCoinCollected(at);
+    }
     if (EffectManager* fx = EffectManager::Instance.Get())
         fx->ExecuteTextUpEffect(at, index, "+" + std::to_string(cValue));
     if (HapticManager* haptics = HapticManager::Instance.Get()) haptics->RigidHaptic();

@@ -3,8 +3,6 @@
 
 #include "coinmachine/Coinvalue.h"
 #include "coinmachine/ScoreManager.h"
-#include "launcher/FireBall.h"
-#include "launcher/HammerController.h"
 #include "match/BodyCaps.h"
 #include "match/TagHandler.h"
 #include "platform/core/Log.h"
@@ -35,6 +33,7 @@ DR_COMPONENT(CoinDozerP) {
     t.Field("coinParent", &CoinDozerP::coinParent);
     t.Field("coinPos", &CoinDozerP::coinPos);
     t.Field("KillHeight", &CoinDozerP::KillHeight);
+    t.Field("startHeap", &CoinDozerP::startHeap);
     t.Method("Setup", &CoinDozerP::Setup);
     t.Method("LoadCoins", &CoinDozerP::LoadCoins);
     t.Method("SaveData", &CoinDozerP::SaveData);
@@ -42,15 +41,11 @@ DR_COMPONENT(CoinDozerP) {
 
 namespace {
 
-/// The launcher whose coin templates make the table's coins. A runner level
-/// switches the launcher off and takes it out of its Instance slot; its
-/// templates still serve to restore the stored table.
-HammerController* CoinTemplates() {
-    if (HammerController* h = HammerController::Instance.Get()) return h;
-    Scene* scene = Scene::Current();
-    if (!scene) return nullptr;
-    for (GameObject* root : scene->Roots())
-        for (HammerController* h : root->GetComponentsInChildren<HammerController>(true)) return h;
+/// The live component of exactly that type on the object, if any.
+Component* FindOfType(const GameObject& object, const TypeInfo* type) {
+    if (type)
+        for (const auto& c : object.Components())
+            if (c->GetTypeInfo() == type && !c->IsDestroyed()) return c.get();
     return nullptr;
 }
 
@@ -123,6 +118,7 @@ void CoinDozerP::LoadCoins() {
     // No stored table (or one that was refused): the coins the scene lists.
     Transform* parent = coinParent.Get();
     if (!parent || !DozerData().empty()) return;
+    PlaceStartHeap();
     m_restoreQueue.clear();
     m_restoreNext = 0;
     m_placed = 0;
@@ -130,6 +126,20 @@ void CoinDozerP::LoadCoins() {
     const std::vector<Gtransform> listed = coinPos;
     PlaceCoins(listed, nullptr);
     ReportOverCap();
+}
+
+void CoinDozerP::PlaceStartHeap() {
+    Transform* heap = startHeap.Get();
+    Transform* parent = coinParent.Get();
+    if (!heap || !parent) return;
+    for (Transform* coin : std::vector<Transform*>(heap->Children())) {
+        if (coin->IsDestroyed()) continue;
+        const Vec3 local = coin->GetLocalPosition();
+        const Quat rotation = coin->GetLocalRotation();
+        coin->SetParent(parent, false);
+        coin->SetLocalPosition(local);
+        coin->SetLocalRotation(rotation);
+    }
 }
 
 bool CoinDozerP::BeginRestore() {
@@ -145,8 +155,9 @@ bool CoinDozerP::BeginRestore() {
 bool CoinDozerP::AcceptTable(std::vector<Gtransform>&& records) {
     Transform* parent = coinParent.Get();
     if (!parent) return false;
-    if (!CoinTemplates() || !CoinTemplates()->FireCoinPrefab) {
+    if (!Coins.present || !Coins.present() || !Coins.kind(0)) {
         Log::EngineError("DozerData cannot be restored: no coin template; the table keeps the coins the scene placed");
+        PlaceStartHeap();
         return false;
     }
     for (Transform* child : std::vector<Transform*>(parent->Children())) Destroy(child->GetGameObject());
@@ -174,6 +185,7 @@ void CoinDozerP::RestoreSome(size_t read, size_t place) {
         if (status == CoinTableFormat::Reader::Status::Refused) {
             Log::EngineError("DozerData cannot be read (" + reader->Error() +
                              "); the table keeps the coins the scene placed and the stored text is left as it is");
+            PlaceStartHeap();
             return;
         }
         if (!AcceptTable(std::move(reader->Records()))) return;
@@ -265,13 +277,12 @@ void CoinDozerP::ReportOverCap() {
 
 void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<Ref<Rigidbody>>* held) {
     Transform* parent = coinParent.Get();
-    HammerController* launcher = CoinTemplates();
+    const bool source = Coins.present && Coins.present();
     Scene* scene = Scene::Current();
-    if (!parent || !launcher || !scene) return;
-    const std::shared_ptr<const Template> kinds[3] = {
-        launcher->FireCoinPrefab.Get(), launcher->FireCoinMediumPrefab.Get(), launcher->FireCoinLargePrefab.Get()};
+    if (!parent || !source || !scene) return;
+    const std::shared_ptr<const Template> kinds[3] = {Coins.kind(0), Coins.kind(1), Coins.kind(2)};
     const TypeInfo* const rigidbodyType = ComponentRegistry::FindType<Rigidbody>();
-    const TypeInfo* const fireBallType = ComponentRegistry::FindType<FireBall>();
+    const TypeInfo* const projectileType = Coins.projectileType ? Coins.projectileType() : nullptr;
     const TypeInfo* const coinvalueType = ComponentRegistry::FindType<Coinvalue>();
     const Gtransform* record = nullptr;
     // Each coin is placed, made dynamic and stripped of its FireBall before its
@@ -284,8 +295,7 @@ void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<
         t->SetLocalPosition(record->position);
         t->SetRotation(math::Euler(record->rotation));
         if (Rigidbody* rb = FindComponent<Rigidbody>(coin, rigidbodyType)) rb->isKinematic = false;
-        FireBall* projectile = FindComponent<FireBall>(coin, fireBallType);
-        if (projectile) Destroy(projectile);
+        if (Component* projectile = FindOfType(coin, projectileType)) Destroy(projectile);
     };
     for (const Gtransform& r : records) {
         const Template* prefab = kinds[r.coinType == 1 ? 1 : r.coinType == 2 ? 2 : 0].get();
@@ -362,7 +372,8 @@ void CoinDozerP::SaveData() {
 int CoinDozerP::SaveTableAndPay() {
     FinishSave(); // a payout still being written is stored first, whole and in order
     ScoreManager* wallet = ScoreManager::Instance.Get();
-    const int collected = wallet ? wallet->DisplayCoinScreens : 0;
+    // The level's coins under the multiplier of the wall hit last.
+    const int collected = wallet ? wallet->LevelPayout() : 0;
     const int due = static_cast<int>(static_cast<uint32_t>(collected) - static_cast<uint32_t>(m_paidCoins));
     PendingSave save;
     save.table = static_cast<bool>(coinParent);

@@ -24,22 +24,46 @@
 #include "platform/scene/Component.h"
 
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace dr {
 
+class Template;
 class Transform;
+struct TypeInfo;
 
 class CoinDozerP : public Component {
   public:
     static inline Ref<CoinDozerP> Instance;
 
+    /// Where the table's coins come from: the templates of the three coin
+    /// kinds (small, medium, large) and the component type of theirs that a
+    /// coin on the table loses (its part as a projectile). The launcher fills
+    /// it in at start-up (launcher/HammerController.cpp); while it is empty
+    /// no coin is placed.
+    struct CoinSource {
+        /// Whether there is a launcher to make coins from.
+        bool (*present)();
+        /// The template of a kind (0 small, 1 medium, 2 large), loaded on asking.
+        std::shared_ptr<const Template> (*kind)(int kind);
+        const TypeInfo* (*projectileType)();
+    };
+    static inline CoinSource Coins; // empty until the launcher fills it in
+
     /// Parent of every coin lying on the table.
     Ref<Transform> coinParent;
     /// The records last loaded or saved.
     std::vector<Gtransform> coinPos;
+    /// An inactive holder of the coins the scene places on the table, laid
+    /// out in coinParent's space. They join the table (under coinParent,
+    /// awake) wherever the table keeps the scene's coins: with nothing stored,
+    /// and when a stored text is refused. With a stored table they stay out of
+    /// play: a heap of a few hundred coins would otherwise be built, woken and
+    /// destroyed again on every load.
+    Ref<Transform> startHeap;
     /// World height under the table (and under the collector): a coin that
     /// falls below it has left the machine anywhere but over the front edge.
     /// It is destroyed and never saved; a stored coin below it is dropped at
@@ -95,7 +119,8 @@ class CoinDozerP : public Component {
 
     /// The restart payout, in ONE store transaction: saves the table
     /// ("DozerData") and pays the coins collected so far in this scene
-    /// (ScoreManager::DisplayCoinScreens) into "TotalCoins". Returns the wallet
+    /// under the multiplier of the wall hit last (ScoreManager::LevelPayout)
+    /// into "TotalCoins". Returns the wallet
     /// total after the payment, which the header shows.
     ///
     /// ScoreManager::PayRestart calls this for the restart sequence, at its
@@ -136,6 +161,8 @@ class CoinDozerP : public Component {
     /// Takes the stored text to be read by RestoreSome; false when there is
     /// nothing stored.
     bool BeginRestore();
+    /// Moves the coins of startHeap onto the table (once).
+    void PlaceStartHeap();
     /// Reads up to `read` more records of the stored text; once it has read
     /// in full, clears the scene's coins for it (a refused text leaves the
     /// table as it is), then places up to `place` queued coins; the last one
@@ -159,10 +186,10 @@ class CoinDozerP : public Component {
         bool complete = false; ///< `text` holds every record
         std::string text;
         bool roomFreed = false; ///< the stored text's room in the store freed, the write left for the next frame
-        bool staged = false;  ///< written to the store, its commit left for a later frame
-        bool flushed = false; ///< its pages written out to the journal, the commit left for the next frame
-        int total = 0;        ///< the wallet total written
-        bool refund = false;  ///< a restore's refund of coins it could not place (RefundMisfits)
+        bool staged = false;    ///< written to the store, its commit left for a later frame
+        bool flushed = false;   ///< its pages written out to the journal, the commit left for the next frame
+        int total = 0;          ///< the wallet total written
+        bool refund = false;    ///< a restore's refund of coins it could not place (RefundMisfits)
     };
     std::optional<PendingSave> m_save;
     /// Formats up to `count` more records of the pending payout's text; the

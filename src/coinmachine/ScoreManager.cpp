@@ -3,6 +3,11 @@
 #include "coinmachine/CoinDozerP.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/store/Prefs.h"
+#include "presentation/UiManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace dr {
 
@@ -13,16 +18,56 @@ DR_COMPONENT(ScoreManager) {
     t.Method("UpdateCurrentCoins", &ScoreManager::UpdateCurrentCoins);
 }
 
+namespace {
+
+// The screens show the wallet through the link they own.
+[[maybe_unused]] const bool kWalletLink = [] {
+    UiManager::Wallet.total = &ScoreManager::TotalCoins;
+    UiManager::Wallet.collected = [] {
+        const ScoreManager* s = ScoreManager::Instance.Get();
+        return s ? s->DisplayCoinScreens : 0;
+    };
+    UiManager::Wallet.headerBeforePayout = &ScoreManager::HeaderBeforePayout;
+    UiManager::Wallet.payRestart = &ScoreManager::PayRestart;
+    UiManager::Wallet.finishPayout = &ScoreManager::FinishPayout;
+    UiManager::Wallet.slotCoins = [] {
+        const ScoreManager* s = ScoreManager::Instance.Get();
+        return s ? s->SlotCoins : 0;
+    };
+    UiManager::Wallet.multiplier = [] {
+        const ScoreManager* s = ScoreManager::Instance.Get();
+        return s ? s->AppliedMultiplier() : 1.0f;
+    };
+    UiManager::Wallet.payout = [] {
+        const ScoreManager* s = ScoreManager::Instance.Get();
+        return s ? s->LevelPayout() : 0;
+    };
+    return true;
+}();
+
+} // namespace
+
 int ScoreManager::TotalCoins() { return Prefs::GetInt("TotalCoins", 0); }
 
 void ScoreManager::SetTotalCoins(int value) { Prefs::SetInt("TotalCoins", value); }
+
+int ScoreManager::Payout(int coins, float multiplier) {
+    if (!std::isfinite(multiplier) || multiplier < 0) multiplier = 1;
+    const double product = std::floor(static_cast<double>(coins) * static_cast<double>(multiplier));
+    return static_cast<int>(std::clamp(product, static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+float ScoreManager::AppliedMultiplier() const {
+    return std::isfinite(CurrentMultiplier) && CurrentMultiplier >= 0 ? CurrentMultiplier : 1.0f;
+}
 
 int ScoreManager::PayRestart() {
     // The table save and the payout of what was collected so far are one store
     // transaction, so quitting at any moment loses no coin and pays none twice.
     if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) return dozer->SaveTableAndPay();
     const ScoreManager* score = Instance.Get();
-    const int collected = score ? score->DisplayCoinScreens : 0;
+    const int collected = score ? score->LevelPayout() : 0;
     Prefs::Transaction([&] { SetTotalCoins(TotalCoins() + collected); });
     return TotalCoins();
 }

@@ -16,6 +16,18 @@ class ScoreManager : public Component {
     int DisplayCoinScreens = 0;
     /// Multiplier of the last multiplier wall a coin hit.
     float CurrentMultiplier = 1;
+    /// The runner slot's count, which joined DisplayCoinScreens (0 on a
+    /// throw level); the rest of DisplayCoinScreens came from the machine.
+    int SlotCoins = 0;
+
+    /// What `coins` pay under `multiplier`: their product rounded down (a
+    /// multiplier that is not a number, or below 0, counts as 1; a product
+    /// beyond 32 bits is held at the nearest end).
+    static int Payout(int coins, float multiplier);
+    /// This match's payout: DisplayCoinScreens x CurrentMultiplier, rounded down.
+    int LevelPayout() const { return Payout(DisplayCoinScreens, CurrentMultiplier); }
+    /// The multiplier the payout applies (CurrentMultiplier, or 1 where Payout counts it as 1).
+    float AppliedMultiplier() const;
 
     /// The integer stored under "TotalCoins", 0 when absent; read from the store each time.
     static int TotalCoins();
@@ -23,7 +35,7 @@ class ScoreManager : public Component {
     static void SetTotalCoins(int value);
 
     /// The restart payout, decided here and stored at once: the coin machine
-    /// saves its table and pays DisplayCoinScreens into "TotalCoins" in one
+    /// saves its table and pays LevelPayout() into "TotalCoins" in one
     /// store transaction (CoinDozerP::SaveTableAndPay); without a machine the
     /// wallet pays them in a transaction of its own. Returns the total after
     /// the payment, which the header shows. Called once per restart by the

@@ -1,5 +1,6 @@
 #include "course/Door.h"
 
+#include "course/StackCarrier.h"
 #include "match/TagHandler.h"
 #include "platform/anim/Tween.h"
 #include "platform/anim/TweenHandle.h"
@@ -9,8 +10,8 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
+#include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
-#include "runner/PlayerMain.h"
 
 #include <string>
 
@@ -44,7 +45,7 @@ void Door::OnTriggerEnter(Collider* other) {
 }
 
 Sequence Door::FireOntheDoor() {
-    PlayerMain* runner = PlayerMain::Instance.Get();
+    StackCarrier* runner = StackCarrier::Current();
     if (!runner) co_return;
     runner->SetFollowing(false);
     const int carried = runner->StackCount();
@@ -56,17 +57,18 @@ Sequence Door::FireOntheDoor() {
     co_await Wait(1.2f);
     if (carried < DoorAmount) {
         Log::Info("Game Over");
+        if (SoundManager* sound = SoundManager::Instance.Get()) sound->DoorFail();
         // The runner cannot go on: the level is lost and restart works as after any game over.
         if (UiManager* ui = UiManager::Instance.Get()) ui->GameOverScreenOn();
         co_return;
     }
     OpenTheDoor();
-    if (PlayerMain* r = PlayerMain::Instance.Get()) r->SetFollowing(true);
+    if (StackCarrier* r = StackCarrier::Current()) r->SetFollowing(true);
 }
 
 Sequence Door::MoveObjects(int /*ind*/, float delay) {
     co_await Wait(delay);
-    if (PlayerMain* runner = PlayerMain::Instance.Get()) runner->ShootDoor(CoinDestinationPos.Get());
+    if (StackCarrier* runner = StackCarrier::Current()) runner->ShootDoor(CoinDestinationPos.Get());
 }
 
 void Door::OpenTheDoor() {
@@ -74,6 +76,7 @@ void Door::OpenTheDoor() {
     if (Transform* right = RightDoor.Get())
         tween::DoLocalRotate(right, targetrotationRightDoor, timeDoor).SetEase(AnimationDoor);
     isDooropened = true;
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->DoorOpen();
     if (Transform* left = LeftDoor.Get())
         tween::DoLocalRotate(left, targetrotationLeftDoor, timeDoor).SetEase(AnimationDoor);
     for (const Ref<GameObject>& c : ConfettiObjects)

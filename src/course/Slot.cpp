@@ -2,6 +2,7 @@
 
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/ScoreManager.h"
+#include "course/StackCarrier.h"
 #include "match/TagHandler.h"
 #include "platform/anim/LegacyAnimation.h"
 #include "platform/core/Log.h"
@@ -11,8 +12,9 @@
 #include "platform/scene/GameObject.h"
 
 #include "presentation/CameraAnimator.h"
+#include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
-#include "runner/PlayerMain.h"
+
 #include <cstdint>
 
 namespace dr {
@@ -52,7 +54,7 @@ void Slot::OnTriggerEnter(Collider* other) {
 }
 
 Sequence Slot::FireOntheDoor() {
-    PlayerMain* runner = PlayerMain::Instance.Get();
+    StackCarrier* runner = StackCarrier::Current();
     if (!runner) co_return;
     runner->SetFollowing(false);
     const int n = runner->StackCount();
@@ -65,7 +67,10 @@ Sequence Slot::FireOntheDoor() {
             static_cast<int>(static_cast<uint32_t>(collector->Collectedcoins) + static_cast<uint32_t>(n));
         score = collector->Collectedcoins;
     }
-    if (ScoreManager* wallet = ScoreManager::Instance.Get()) wallet->DisplayCoinScreens = score;
+    if (ScoreManager* wallet = ScoreManager::Instance.Get()) {
+        wallet->DisplayCoinScreens = score;
+        wallet->SlotCoins = static_cast<int>(static_cast<uint32_t>(wallet->SlotCoins) + static_cast<uint32_t>(n));
+    }
     if (UiManager* ui = UiManager::Instance.Get()) ui->UpdateCointxtScreen(score);
     Log::Error(std::to_string(n));
     const auto reels = ReelTexts(n);
@@ -81,6 +86,7 @@ Sequence Slot::DoSlotMove() {
     Log::Info("DoSlotMove");
     if (CameraAnimator* director = CameraAnimator::Instance.Get()) director->OnSlotCamera();
     if (LegacyAnimation* anim = SlotAnimation.Get()) anim->Play();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->SlotSpin();
     co_await Wait(SlotFinishTime);
     // The machine has paid out: the level is won, its score the slot's count.
     if (UiManager* ui = UiManager::Instance.Get()) ui->GameWinScreenOn();
@@ -88,7 +94,7 @@ Sequence Slot::DoSlotMove() {
 
 Sequence Slot::MoveObjects(int /*ind*/, float delay) {
     co_await Wait(delay);
-    if (PlayerMain* runner = PlayerMain::Instance.Get()) runner->ShootDoor(CoinDestinationPos.Get());
+    if (StackCarrier* runner = StackCarrier::Current()) runner->ShootDoor(CoinDestinationPos.Get());
 }
 
 } // namespace dr

@@ -53,6 +53,17 @@ DR_COMPONENT(SpinnerBlock) {
 
 namespace {
 
+// A volley that arrives completes the spinner block it crossed.
+[[maybe_unused]] const bool kVolleyArrived = [] {
+    HammerController::VolleyArrived = [](HammerController& launcher) {
+        if (SpinnerBlock* block = launcher.currentSpinnerBlock.Get()) {
+            block->isCompleted = true;
+            block->GetGameObject()->SetActive(false);
+        }
+    };
+    return true;
+}();
+
 int WrapAdd(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 int WrapSub(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 

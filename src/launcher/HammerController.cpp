@@ -1,7 +1,6 @@
 #include "launcher/HammerController.h"
 
 #include "coinmachine/CoinDozerP.h"
-#include "course/SpinnerBlock.h"
 #include "launcher/FireBall.h"
 #include "launcher/Player.h"
 #include "match/BodyCaps.h"
@@ -73,6 +72,7 @@ DR_COMPONENT(HammerController) {
     t.Field("amountToSpawn", &HammerController::amountToSpawn);
     t.Field("isMoreThan30", &HammerController::isMoreThan30);
     t.Field("isBonusShoot", &HammerController::isBonusShoot);
+    t.Field("bonusAimCamera", &HammerController::bonusAimCamera);
     t.Method("SetUpAllBalls", &HammerController::SetUpAllBalls);
 }
 
@@ -94,6 +94,33 @@ bool AnyLive(const std::vector<Ref<FireBall>>& list) {
 }
 
 constexpr uint32_t kBonusRayMask = ~(1u << 8);
+
+/// The launcher whose coin templates make the coin machine's coins. A runner
+/// level switches the launcher off and takes it out of its Instance slot; its
+/// templates still serve to restore the stored table.
+HammerController* CoinTemplates() {
+    if (HammerController* h = HammerController::Instance.Get()) return h;
+    Scene* scene = Scene::Current();
+    if (!scene) return nullptr;
+    for (GameObject* root : scene->Roots())
+        for (HammerController* h : root->GetComponentsInChildren<HammerController>(true)) return h;
+    return nullptr;
+}
+
+// The coin machine makes its table's coins from the launcher's coin templates.
+[[maybe_unused]] const bool kCoinSource = [] {
+    CoinDozerP::Coins.present = [] { return CoinTemplates() != nullptr; };
+    CoinDozerP::Coins.kind = [](int kind) -> std::shared_ptr<const Template> {
+        const HammerController* launcher = CoinTemplates();
+        if (!launcher) return nullptr;
+        const TemplateRef& ref = kind == 0   ? launcher->FireCoinPrefab
+                                 : kind == 1 ? launcher->FireCoinMediumPrefab
+                                             : launcher->FireCoinLargePrefab;
+        return ref.Get();
+    };
+    CoinDozerP::Coins.projectileType = [] { return ComponentRegistry::FindType<FireBall>(); };
+    return true;
+}();
 
 } // namespace
 
@@ -125,7 +152,15 @@ void HammerController::Update() {
 
 Vec3 HammerController::GetStartPos() const {
     GameManager* gm = GameManager::Instance.Get();
-    Camera* cam = gm ? gm->mainCamera.Get() : nullptr;
+    return PointerReading(gm ? gm->mainCamera.Get() : nullptr);
+}
+
+Vec3 HammerController::GetBonusPos() const {
+    if (Camera* cam = bonusAimCamera.Get()) return PointerReading(cam);
+    return GetStartPos();
+}
+
+Vec3 HammerController::PointerReading(Camera* cam) const {
     const float y = GetTransform()->GetPosition().y;
     if (!cam) return Vec3{0, y, 0};
     const Vec3 mouse = Input::MousePosition();
@@ -367,7 +402,7 @@ void HammerController::SetUpAllBalls() {
 Sequence HammerController::Fireballs() {
     if (isBallFired) co_return;
     isBallFired = true;
-    if (SoundManager* sound = SoundManager::Instance.Get()) sound->VolleyStarted();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->VolleyStarted(static_cast<int>(balls.size()));
     if (CameraAnimator* director = CameraAnimator::Instance.Get()) director->OnShootCamera();
     if (GameManager* gm = GameManager::Instance.Get())
         if (Player* p = gm->CurrentPlayer.Get()) p->Fire();
@@ -477,10 +512,7 @@ void HammerController::EndVolley(int lastIndex) {
     isMoving = false;
     GameManager* gm = GameManager::Instance.Get();
     if (!gm || gm->currentGameState != GameStat::PLAYING) return;
-    if (SpinnerBlock* block = currentSpinnerBlock.Get()) {
-        block->isCompleted = true;
-        block->GetGameObject()->SetActive(false);
-    }
+    if (VolleyArrived) VolleyArrived(*this);
     balls.clear();
     for (auto& b : StackedBalls) balls.push_back(b);
     StackedBalls.clear();
@@ -500,7 +532,7 @@ void HammerController::OnDiscDestroyed(FireBall* ball) {
 
 void HammerController::BonusMouseDown() {
     if (isBonusShoot) return;
-    StartPosition = GetStartPos();
+    StartPosition = GetBonusPos();
     if (GameManager* gm = GameManager::Instance.Get())
         if (Player* p = gm->CurrentPlayer.Get()) p->SteatchIn();
     if (LineRenderer* line = LR.Get()) line->SetEnabled(false);
@@ -508,8 +540,8 @@ void HammerController::BonusMouseDown() {
 
 void HammerController::BonusMouseDrag() {
     if (isBonusShoot) return;
-    if (math::Approximately(StartPosition, Vec3{0, 0, 0})) StartPosition = GetStartPos();
-    const Vec3 e = GetStartPos();
+    if (math::Approximately(StartPosition, Vec3{0, 0, 0})) StartPosition = GetBonusPos();
+    const Vec3 e = GetBonusPos();
     EndPosition = e;
     Direction = StartPosition - e;
     if (Direction.z < 80)
@@ -594,7 +626,7 @@ Sequence HammerController::IEFireballsMove(Ref<FireBall> ball, float delay) {
         body->MovePosition(lp->GetPosition());
         body->SetVelocity(lp->Forward() * player->force);
     }
-    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Throw();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->ThrowCoin(body);
 }
 
 } // namespace dr

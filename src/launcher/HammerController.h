@@ -19,6 +19,7 @@
 
 namespace dr {
 
+class Camera;
 class FireBall;
 class GameManager;
 class LineRenderer;
@@ -73,6 +74,10 @@ class HammerController : public Component {
     int currentIndexCount = 0;
     /// The spinner block crossed by the current volley (set by the block).
     Ref<SpinnerBlock> currentSpinnerBlock;
+    /// Told when a volley has arrived while PLAYING, before the received pile
+    /// becomes the next volley: the course completes the spinner block it
+    /// crossed (course/SpinnerBlock.cpp fills it in at start-up).
+    static inline void (*VolleyArrived)(HammerController& launcher);
     int totalballs = 0;
     float Speed = 0;
     /// Discs of the volley that have arrived.
@@ -89,6 +94,10 @@ class HammerController : public Component {
     bool isMoreThan30 = false;
     /// The bonus shot has been released.
     bool isBonusShoot = false;
+    /// Turns the pointer into world units for the bonus aim (the match
+    /// controller's mainCamera when empty). Its extents set how far a finger
+    /// travels for the turn and the depth of the aim.
+    Ref<Camera> bonusAimCamera;
 
     void Awake() override;
     void Start() override;
@@ -101,6 +110,8 @@ class HammerController : public Component {
     void MouseUp();
     /// The pointer's reading in world units, y = the launcher's y.
     Vec3 GetStartPos() const;
+    /// The same reading through the bonus aim's camera.
+    Vec3 GetBonusPos() const;
     /// `direction` turned about the world forward axis by the field Angle (the float does not enter).
     Vec3 AngleVector(const Vec3& direction, float angle) const;
     /// Restarts the delay after which the trajectory line shows.
@@ -137,6 +148,8 @@ class HammerController : public Component {
     /// The end of a volley: flight off and, while PLAYING, the hand-over and the turn switch.
     void EndVolley(int lastIndex);
     void AimPivots(const Vec3& drag, const Vec3& p);
+    /// The pointer's reading through `cam` (see GetStartPos).
+    Vec3 PointerReading(Camera* cam) const;
     void HandToLine(int count);
     /// One frame of the volley's flight: the launcher follows the front disc, each disc moves
     /// along the trajectory; a disc at the last point arrives (ArriveDisc), and the volley

@@ -89,6 +89,12 @@ void Player::SteatchInBlend(float val) {
 void Player::Fire() {
     if (Animator* a = PlayerAnimator.Get()) a->SetTrigger("Fire");
     if (GameObject* o = launchObject.Get()) o->SetActive(false);
+    // The coins are on their way: the predicted path has said what it had to
+    // and would only lie over the machine and the result screen from now on.
+    if (isSetup) {
+        isSetup = false;
+        if (TrajectoryPredictor* p = tp.Get()) p->HideLine();
+    }
 }
 
 void Player::RecieveDisc() {

@@ -32,6 +32,7 @@ class Player : public Component {
     Ref<Transform> DiscParentTrans;
     Ref<TrajectoryPredictor> tp;
     float force = 150;
+    /// The bonus shot is prepared and not yet thrown: the predicted path is drawn.
     bool isSetup = false;
     /// Gap between the top disc (or coin) the player holds and its count label.
     float labelClearance = 0.9f;
@@ -43,7 +44,8 @@ class Player : public Component {
     void SteatchIn();
     /// "Aim" moves a tenth of the way towards val.
     void SteatchInBlend(float val);
-    /// Trigger "Fire"; hides launchObject.
+    /// Trigger "Fire"; hides launchObject, and after a Setup ends it: the
+    /// predicted path goes away with the throw.
     void Fire();
     void RecieveDisc();
     void RecievingDisc();

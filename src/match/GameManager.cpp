@@ -5,6 +5,7 @@
 #include "launcher/Player.h"
 #include "match/BodyCaps.h"
 #include "match/LevelDetails.h"
+#include "match/LevelManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/Tween.h"
 #include "platform/anim/TweenHandle.h"
@@ -20,12 +21,15 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Template.h"
 #include "platform/scene/Transform.h"
+#include "platform/store/Prefs.h"
+#include "presentation/BilboardScript.h"
 #include "presentation/CameraAnimator.h"
 #include "presentation/EffectManager.h"
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -474,5 +478,49 @@ void GameManager::AddRigidbodyInObjects() {
         objectrb.push_back(body);
     }
 }
+
+// ---------------------------------------------------------------------------
+// What the screens, the camera director and the billboards ask of the match
+
+namespace {
+
+[[maybe_unused]] const bool kPresentationLinks = [] {
+    UiManager::Match.beginTransition = &GameManager::BeginTransition;
+    UiManager::Match.beginPlaying = &GameManager::BeginPlaying;
+    UiManager::Match.mayLose = [] { return GameManager::MayEnd(GameStat::OVER); };
+    UiManager::Match.mayWin = [] { return GameManager::MayEnd(GameStat::COMPLETED); };
+    UiManager::Match.lose = [] { GameManager::EndLevel(GameStat::OVER); };
+    UiManager::Match.win = [] { GameManager::EndLevel(GameStat::COMPLETED); };
+    UiManager::Match.levelIndex = [] {
+        if (LevelManager* lm = LevelManager::Instance.Get()) return lm->CurrentLevelIndex();
+        return Prefs::GetInt("CurrentLevelIndex", 1);
+    };
+    UiManager::Match.advanceLevel = [] {
+        // The game's integers wrap in 32 bits: 2147483647 is followed by -2147483648.
+        if (LevelManager* lm = LevelManager::Instance.Get())
+            lm->SetCurrentLevelIndex(static_cast<int>(static_cast<uint32_t>(lm->CurrentLevelIndex()) + 1u));
+    };
+    CameraAnimator::Framing.machine = [](Ref<Transform>& out) {
+        const LevelDetails* details = LevelDetails::Instance.Get();
+        if (!details) return false;
+        out = details->MachineTrans;
+        return true;
+    };
+    CameraAnimator::Framing.lastPlayer = [](Ref<Transform>& out) {
+        const GameManager* gm = GameManager::Instance.Get();
+        if (!gm || gm->allPlayers.empty()) return false;
+        out = gm->allPlayers.back();
+        return true;
+    };
+    BilboardScript::MatchCamera = [](Ref<Camera>& out) {
+        const GameManager* gm = GameManager::Instance.Get();
+        if (!gm) return false;
+        out = gm->Movementcamera;
+        return true;
+    };
+    return true;
+}();
+
+} // namespace
 
 } // namespace dr

@@ -1,6 +1,5 @@
 #include "presentation/BilboardScript.h"
 
-#include "match/GameManager.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Transform.h"
@@ -10,7 +9,7 @@ namespace dr {
 DR_COMPONENT(BilboardScript) { t.Field("isBilboardOn", &BilboardScript::isBilboardOn); }
 
 void BilboardScript::Start() {
-    if (GameManager* gm = GameManager::Instance.Get()) m_Camera = gm->Movementcamera;
+    if (MatchCamera) MatchCamera(m_Camera);
 }
 
 void BilboardScript::SetCamera(Camera* camera) { m_Camera = camera; }

@@ -12,7 +12,12 @@ class BilboardScript : public Component {
     /// The alignment runs only while set.
     bool isBilboardOn = true;
 
-    /// Takes the match controller's Movementcamera.
+    /// The camera billboards face, as the match tells it (its Movementcamera;
+    /// match/GameManager.cpp fills it in at start-up); false without a match
+    /// controller.
+    static inline bool (*MatchCamera)(Ref<Camera>& out);
+
+    /// Takes the match's camera (MatchCamera).
     void Start() override;
     void Update() override;
 

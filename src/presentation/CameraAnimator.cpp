@@ -1,7 +1,5 @@
 #include "presentation/CameraAnimator.h"
 
-#include "match/GameManager.h"
-#include "match/LevelDetails.h"
 #include "platform/anim/Animator.h"
 #include "platform/render/VirtualCamera.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -56,17 +54,17 @@ void CameraAnimator::OnSlotCamera() { FadeTo("Slot"); }
 
 void CameraAnimator::OnExchangeCamera() {
     VirtualCamera* cam = exchangeCamera.Get();
-    LevelDetails* details = LevelDetails::Instance.Get();
-    if (!cam || !details) return;
-    cam->Follow = details->MachineTrans;
+    Ref<Transform> machine;
+    if (!cam || !Framing.machine || !Framing.machine(machine)) return;
+    cam->Follow = machine;
     FadeTo("Exchange");
 }
 
 void CameraAnimator::OnBonusCamera() {
     VirtualCamera* cam = bonusCamera.Get();
-    GameManager* gm = GameManager::Instance.Get();
-    if (!cam || !gm || gm->allPlayers.empty()) return;
-    cam->Follow = gm->allPlayers.back();
+    Ref<Transform> last;
+    if (!cam || !Framing.lastPlayer || !Framing.lastPlayer(last)) return;
+    cam->Follow = last;
     FadeTo("Bonus");
 }
 

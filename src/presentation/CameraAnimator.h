@@ -19,6 +19,16 @@ class CameraAnimator : public Component {
     Ref<Transform> DummyTransform;
     Ref<VirtualCamera> mainCam;
     static inline Ref<CameraAnimator> Instance;
+
+    /// What the director frames, as the match tells it (match/GameManager.cpp
+    /// fills it in at start-up): the level's machine anchor and the last
+    /// player of the chain. Each is false, leaving `out` alone, when there is
+    /// no level description or no chain.
+    struct Targets {
+        bool (*machine)(Ref<Transform>& out);
+        bool (*lastPlayer)(Ref<Transform>& out);
+    };
+    static inline Targets Framing; // empty until the match fills it in
     std::vector<CameraZoomClass> cameraSettings;
     Ref<VirtualCamera> aimCamera;
     Ref<VirtualCamera> bonusCamera;

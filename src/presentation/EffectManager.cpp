@@ -169,10 +169,10 @@ int EffectManager::FlyingItemCount(int total) {
     return 11;
 }
 
-void EffectManager::LaunchItem(const Effectclass& ec, Vec3 startpos, Vec3 endPos) {
+void EffectManager::LaunchItem(const Effectclass& ec, Vec3 startpos, Vec3 endPos, Transform* parent) {
     auto t = ec.EffectPrefab.Get();
     if (!t) return;
-    GameObject* clone = Instantiate(t.get(), startpos, math::kIdentity, ec.EffectParent.Get());
+    GameObject* clone = Instantiate(t.get(), startpos, math::kIdentity, parent);
     if (!clone) return;
     AnimateItem* flyer = clone->GetComponent<AnimateItem>();
     if (!flyer) return;
@@ -183,13 +183,17 @@ void EffectManager::LaunchItem(const Effectclass& ec, Vec3 startpos, Vec3 endPos
 }
 
 void EffectManager::ExecuteSingleDiamondEffect(Vec3 startpos, Vec3 endPos) {
-    LaunchItem(currencyEffectSingle, startpos, endPos);
+    LaunchItem(currencyEffectSingle, startpos, endPos, currencyEffectSingle.EffectParent.Get());
+}
+
+void EffectManager::ExecuteSingleDiamondEffect(Vec3 startpos, Vec3 endPos, Transform* parent) {
+    LaunchItem(currencyEffectSingle, startpos, endPos, parent);
 }
 
 Sequence EffectManager::DiamondAnimationWithDiamondCount(int TotalDiamondCount, Vec3 startpos, Vec3 endPos) {
     Log::Error("Position : " + math::ToLogString(endPos));
     const int n = FlyingItemCount(TotalDiamondCount);
-    for (int i = 0; i < n; ++i) LaunchItem(currencyEffect, startpos, endPos);
+    for (int i = 0; i < n; ++i) LaunchItem(currencyEffect, startpos, endPos, currencyEffect.EffectParent.Get());
     co_await EndOfFrame();
 }
 

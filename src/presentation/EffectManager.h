@@ -85,6 +85,8 @@ class EffectManager : public Component {
 
     /// One currency item flying from startpos to (endPos.x, endPos.y) in its parent's plane.
     void ExecuteSingleDiamondEffect(Vec3 startpos, Vec3 endPos);
+    /// The same under `parent` in place of the record's parent.
+    void ExecuteSingleDiamondEffect(Vec3 startpos, Vec3 endPos, Transform* parent);
     /// Several items at once; see FlyingItemCount.
     Sequence DiamondAnimationWithDiamondCount(int TotalDiamondCount, Vec3 startpos, Vec3 endPos);
     /// Arrival of a flying item: pulses every total-coin counter.
@@ -102,7 +104,7 @@ class EffectManager : public Component {
   private:
     GameObject* RecordSpawn(const TemplateRef& prefab, const Effectclass& ec, Vec3 position, const std::string* text);
     GameObject* RecordSpawn(const Effectclass& ec, Vec3 position, const std::string* text);
-    void LaunchItem(const Effectclass& ec, Vec3 startpos, Vec3 endPos);
+    void LaunchItem(const Effectclass& ec, Vec3 startpos, Vec3 endPos, Transform* parent);
 
     bool canEffectcreate = true;
     float canEffectCreateTimer = 0;

@@ -1,10 +1,8 @@
 #include "presentation/UiManager.h"
 
-#include "coinmachine/ScoreManager.h"
-#include "match/GameManager.h"
-#include "match/LevelManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
+#include "platform/render/Camera.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -12,8 +10,10 @@
 #include "platform/store/AnalyticsReporter.h"
 #include "platform/store/Prefs.h"
 #include "platform/ui/ScreenImage.h"
+#include "platform/ui/ScreenRect.h"
 #include "platform/ui/ScreenText.h"
 #include "presentation/CameraAnimator.h"
+#include "presentation/EffectManager.h"
 #include "presentation/SoundManager.h"
 
 #include <cmath>
@@ -36,6 +36,7 @@ DR_COMPONENT(UiManager) {
     t.Field("HapticOnSprite", &UiManager::HapticOnSprite);
     t.Field("HapticOffSprite", &UiManager::HapticOffSprite);
     t.Field("SoundImg", &UiManager::SoundImg);
+    t.Field("MusicTxt", &UiManager::MusicTxt);
     t.Field("SoundOnSprite", &UiManager::SoundOnSprite);
     t.Field("SoundOffSprite", &UiManager::SoundOffSprite);
     t.Field("coinAnimtor", &UiManager::coinAnimtor);
@@ -44,6 +45,9 @@ DR_COMPONENT(UiManager) {
     t.Field("textUpdateAnimationDelay", &UiManager::textUpdateAnimationDelay);
     t.Field("RestartSceneDelay", &UiManager::RestartSceneDelay);
     t.Field("WinParticleObject", &UiManager::WinParticleObject);
+    t.Field("PayoutText", &UiManager::PayoutText);
+    t.Field("flyLayer", &UiManager::flyLayer);
+    t.Field("walletTarget", &UiManager::walletTarget);
     t.Method("TapToPlay", &UiManager::TapToPlay);
     t.Method("StarWithSomeDelay", &UiManager::StarWithSomeDelay);
     t.Method("GameOverScreenOn", &UiManager::GameOverScreenOn);
@@ -54,6 +58,7 @@ DR_COMPONENT(UiManager) {
     t.Method("OnHapticPressed", &UiManager::OnHapticPressed);
     t.Method("OnGameStartSoundIcons", &UiManager::OnGameStartSoundIcons);
     t.Method("OnSoundPressed", &UiManager::OnSoundPressed);
+    t.Method("OnMusicPressed", &UiManager::OnMusicPressed);
     t.Method("OnPressedRestart", &UiManager::OnPressedRestart);
 }
 
@@ -61,6 +66,7 @@ namespace {
 
 const std::string kHapticKey = "isHapticOn";
 const std::string kSoundKey = "isSoundOn";
+const std::string kMusicKey = "isMusicOn";
 
 void PlaySound(void (SoundManager::*play)()) {
     if (SoundManager* s = SoundManager::Instance.Get()) (s->*play)();
@@ -74,10 +80,12 @@ void PlayState(const Ref<Animator>& a, const char* state) {
     if (Animator* anim = a.Get()) anim->Play(state);
 }
 
-int CurrentLevelIndexNow() {
-    if (LevelManager* lm = LevelManager::Instance.Get()) return lm->CurrentLevelIndex();
-    return Prefs::GetInt("CurrentLevelIndex", 1);
+bool Asked(bool (*question)()) { return question && question(); }
+void Tell(void (*change)()) {
+    if (change) change();
 }
+
+int Ask(int (*figure)()) { return figure ? figure() : 0; }
 
 void WriteAll(const std::vector<Ref<ScreenText>>& labels, int amount) {
     const std::string text = std::to_string(amount);
@@ -95,6 +103,10 @@ int UiManager::isSoundOn() { return Prefs::GetInt(kSoundKey, 1); }
 
 void UiManager::SetIsSoundOn(int value) { Prefs::SetInt(kSoundKey, value); }
 
+int UiManager::isMusicOn() { return Prefs::GetInt(kMusicKey, 1); }
+
+void UiManager::SetIsMusicOn(int value) { Prefs::SetInt(kMusicKey, value); }
+
 void UiManager::Awake() {
     if (!Instance) Instance = this;
 }
@@ -103,7 +115,7 @@ void UiManager::Start() {
     SetStartMode(currentStartButton);
     OnGameStartHapticIcons();
     OnGameStartSoundIcons();
-    UpdateCointxtHeader(ScoreManager::TotalCoins());
+    UpdateCointxtHeader(Ask(Wallet.total));
 }
 
 void UiManager::SetStartMode(StartButton mode) {
@@ -122,20 +134,20 @@ void UiManager::SetStartMode(StartButton mode) {
 
 void UiManager::TapToPlay() {
     PlaySound(&SoundManager::Tick);
-    if (!GameManager::BeginTransition()) return;
+    if (!Asked(Match.beginTransition)) return;
     Log::Error("Tap ToPlay");
     Invoke("StarWithSomeDelay", 0.2f);
     if (CameraAnimator* director = CameraAnimator::Instance.Get()) director->OnPlayCamera();
     StartSequence(TurnOffStartScreenandTurnOnGamePlayScreen());
 }
 
-void UiManager::StarWithSomeDelay() { GameManager::BeginPlaying(); }
+void UiManager::StarWithSomeDelay() { Tell(Match.beginPlaying); }
 
 Sequence UiManager::TurnOffStartScreenandTurnOnGamePlayScreen() {
     co_await Wait(StartScreen.EndDelay);
     SetActive(StartScreen.ScreenObject, false);
     SetActive(GamePlayScreen.ScreenObject, true);
-    GameManager::BeginPlaying();
+    Tell(Match.beginPlaying);
 }
 
 // ---------------------------------------------------------------------------
@@ -146,13 +158,12 @@ void UiManager::GameOverScreenOn() { SequenceScheduler::Get().Start(GameOverScre
 void UiManager::GameWinScreenOn() { SequenceScheduler::Get().Start(GameWinScreenOnBody(this), nullptr); }
 
 void UiManager::ReportFinished(bool completed) {
-    int score = 0;
-    if (ScoreManager* s = ScoreManager::Instance.Get()) score = s->DisplayCoinScreens;
-    AnalyticsReporter::Get().GameFinished(completed, score, std::to_string(CurrentLevelIndexNow()) + "level");
+    AnalyticsReporter::Get().GameFinished(completed, Ask(Wallet.collected),
+                                          std::to_string(Ask(Match.levelIndex)) + "level");
 }
 
 Sequence UiManager::GameOverScreenOnBody(Ref<UiManager> self) {
-    if (!GameManager::MayEnd(GameStat::OVER)) co_return;
+    if (!Asked(Match.mayLose)) co_return;
     Log::Error("Game Over 21");
     PlaySound(&SoundManager::GameOver);
     float endDelay = 0.5f;
@@ -161,18 +172,16 @@ Sequence UiManager::GameOverScreenOnBody(Ref<UiManager> self) {
         SetActive(ui->GameOverScreen.ScreenObject, true);
         endDelay = ui->GamePlayScreen.EndDelay;
     }
-    GameManager::EndLevel(GameStat::OVER);
+    Tell(Match.lose);
     co_await Wait(endDelay);
     ReportFinished(false);
 }
 
 Sequence UiManager::GameWinScreenOnBody(Ref<UiManager> self) {
-    if (!GameManager::MayEnd(GameStat::COMPLETED)) co_return;
-    GameManager::EndLevel(GameStat::COMPLETED);
+    if (!Asked(Match.mayWin)) co_return;
+    Tell(Match.win);
     PlaySound(&SoundManager::Win);
-    // The game's integers wrap in 32 bits: 2147483647 is followed by -2147483648.
-    if (LevelManager* lm = LevelManager::Instance.Get())
-        lm->SetCurrentLevelIndex(static_cast<int>(static_cast<uint32_t>(lm->CurrentLevelIndex()) + 1u));
+    Tell(Match.advanceLevel);
     float endDelay = 0.5f;
     if (UiManager* ui = self.Get()) {
         PlayState(ui->GamePlayScreen.ScreenAnimatior, "GamePlayOff");
@@ -229,6 +238,7 @@ void UiManager::OnHapticPressed() {
 
 void UiManager::OnGameStartSoundIcons() {
     if (ScreenImage* img = SoundImg.Get()) img->sprite = isSoundOn() != 0 ? SoundOnSprite : SoundOffSprite;
+    if (ScreenText* label = MusicTxt.Get()) label->SetText(isMusicOn() != 0 ? "Music on" : "Music off");
 }
 
 void UiManager::OnSoundPressed() {
@@ -238,12 +248,69 @@ void UiManager::OnSoundPressed() {
     PlaySound(&SoundManager::SwitchChanged);
 }
 
+void UiManager::OnMusicPressed() {
+    SetIsMusicOn(isMusicOn() != 0 ? 0 : 1);
+    OnGameStartSoundIcons();
+    Log::Info(isMusicOn() != 0 ? "Music on" : "Music off");
+    PlaySound(&SoundManager::SwitchChanged);
+}
+
 // ---------------------------------------------------------------------------
 // Counters
 
 void UiManager::UpdateCointxtHeader(int amount) { WriteAll(CoinTxtHeader, amount); }
 
 void UiManager::UpdateCointxtScreen(int amount) { WriteAll(CoinTxtScreen, amount); }
+
+std::string UiManager::PayoutLine(int coins, int slotCoins, float multiplier, int paid) {
+    // The parts: the count, or on a runner level the slot's count and the machine's coins.
+    std::string sum = std::to_string(coins);
+    bool addition = false;
+    if (slotCoins > 0) {
+        const int machine = static_cast<int>(static_cast<uint32_t>(coins) - static_cast<uint32_t>(slotCoins));
+        sum = "slot " + std::to_string(slotCoins);
+        if (machine != 0) {
+            sum += " + machine " + std::to_string(machine);
+            addition = true;
+        }
+    }
+    const bool multiplied = std::isfinite(multiplier) && multiplier >= 0 && multiplier != 1.0f;
+    if (!multiplied) return addition ? sum + " = " + std::to_string(coins) : sum;
+    if (addition) sum = "(" + sum + ")";
+    char m[32];
+    std::snprintf(m, sizeof m, "%g", static_cast<double>(multiplier));
+    return sum + " \u00d7 " + m + " = " + std::to_string(paid);
+}
+
+void UiManager::LateUpdate() {
+    ScreenText* label = PayoutText.Get();
+    if (!label || !label->GetGameObject()->IsActiveInHierarchy()) return;
+    const float multiplier = Wallet.multiplier ? Wallet.multiplier() : 1.0f;
+    const std::string line = PayoutLine(Ask(Wallet.collected), Ask(Wallet.slotCoins), multiplier, Ask(Wallet.payout));
+    if (label->GetText() != line) label->SetText(line);
+}
+
+void UiManager::OnCoinCollected(Vec3 world) {
+    const auto shown = [](const UIScreenClass& screen) {
+        const GameObject* o = screen.ScreenObject.Get();
+        return o && o->IsActiveInHierarchy();
+    };
+    if (!shown(GameWinScreen) && !shown(GameOverScreen)) return;
+    EffectManager* fx = EffectManager::Instance.Get();
+    const ScreenRect* layer = flyLayer.Get();
+    const ScreenRect* target = walletTarget.Get();
+    const Camera* cam = Camera::Main();
+    if (!fx || !layer || !target || !cam) return;
+    const Vec3 screen = cam->WorldToScreenPoint(world);
+    if (screen.z <= 0) return;
+    // Both ends in the layer's own space: reference pixels from its centre.
+    const Vec2 centre = layer->WorldRect().Center();
+    const Vec2 from = ScreenRect::ScreenToReference(Vec2{screen.x, screen.y}) - centre;
+    const Vec2 to = target->WorldRect().Center() - centre;
+    // The wallet counters pulse as it arrives.
+    if (fx->tottleCoinText.empty()) fx->tottleCoinText = CoinTxtHeader;
+    fx->ExecuteSingleDiamondEffect(Vec3{from.x, from.y, 0}, Vec3{to.x, to.y, 0}, layer->GetTransform());
+}
 
 void UiManager::UpdateTargetProgression(int /*Progress*/) {}
 
@@ -286,14 +353,14 @@ void UiManager::OnPressedRestart() {
 
 Sequence UiManager::CoinAnim() {
     // The coin side decides and stores the payout; this sequence shows it.
-    const int header = ScoreManager::HeaderBeforePayout();
-    const int paidTotal = ScoreManager::PayRestart();
+    const int header = Ask(Wallet.headerBeforePayout);
+    const int paidTotal = Ask(Wallet.payRestart);
     Log::Info("CoinAnim");
     UpdateCointxtHeader(header);
     if (Animator* a = coinAnimtor.Get()) a->SetTrigger("Enable");
     co_await Wait(textUpdateAnimationDelay);
     // The total shows once stored (a long table's payout is long done by now).
-    ScoreManager::FinishPayout();
+    if (Wallet.finishPayout) Wallet.finishPayout();
     UpdateCointxtHeader(paidTotal);
     co_await Wait(RestartSceneDelay);
     if (Scene* scene = GetGameObject()->GetScene()) scene->RequestReload();

@@ -18,6 +18,7 @@
 #include "platform/scene/Template.h"
 #include "platform/scene/Transform.h"
 #include "presentation/CameraAnimator.h"
+#include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 
 #include <algorithm>
@@ -49,6 +50,12 @@ bool Playing() {
     return gm && gm->currentGameState == GameStat::PLAYING;
 }
 
+// The doors and the slot machine reach the runner through the carrier lookup the course owns.
+[[maybe_unused]] const bool kCarrierLookup = [] {
+    StackCarrier::SetLookup([]() -> StackCarrier* { return PlayerMain::Instance.Get(); });
+    return true;
+}();
+
 } // namespace
 
 void PlayerMain::Awake() {
@@ -60,6 +67,7 @@ void PlayerMain::Awake() {
         launcher->GetGameObject()->SetActive(false);
     }
     if (GameManager* gm = GameManager::Instance.Get()) gm->playerHammer = nullptr;
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->RunnerLevel(GetGameObject());
     // A runner level starts with a slide.
     if (UiManager* ui = UiManager::Instance.Get()) ui->SetStartMode(StartButton::SLIDE);
 }
@@ -124,6 +132,7 @@ void PlayerMain::Shoot() {
                 collider->SetEnabled(true);
             }
             rb->AddForce(forward * fireForce, ForceMode::Impulse);
+            if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire(GetGameObject());
         }
         RemoveFromStack();
     }
@@ -140,6 +149,7 @@ void PlayerMain::ShootDoor(Transform* destination) {
         if (Transform* muzzle = FirePoint.Get()) t->SetPosition(muzzle->GetPosition());
         if (destination) tween::DoMove(t, destination->GetPosition(), 0.5f);
     }
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire(GetGameObject());
     RemoveFromStack();
 }
 
@@ -171,6 +181,7 @@ void PlayerMain::AddToStack(int /*index*/) {
         if (GameObject* clone = Instantiate(prefab.get(), parent->GetPosition(), math::kIdentity, parent))
             StackedObjects.emplace_back(clone);
     StackChanged();
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->Pickup(StackCount());
 }
 
 void PlayerMain::Addbulk(int index) {
@@ -236,6 +247,7 @@ Sequence PlayerMain::SpinnerSattle(Ref<SpinnerBlock> other) {
         co_await Wait(1.0f);
         if (!self || !other) co_return;
         const int n = static_cast<int>(other->StackedObjects.size());
+        if (SoundManager* sound = SoundManager::Instance.Get(); sound && n > 0) sound->PileCollected();
         for (int i = 0; i < n; ++i)
             StartSequence(MoveObjects(other, i, 0.8f / static_cast<float>(n) * static_cast<float>(i + 1)));
         co_await Wait(0.9f);

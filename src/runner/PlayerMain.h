@@ -7,6 +7,7 @@
 // A runner level has no throw: while a runner exists the launcher of the game
 // scene stands aside (deactivated, out of its slot), so no turn, volley or
 // finale of the throw flow can start.
+#include "course/StackCarrier.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/scene/Component.h"
@@ -24,7 +25,7 @@ class SplineFollower;
 class SpinnerBlock;
 class Transform;
 
-class PlayerMain : public Component {
+class PlayerMain : public Component, public StackCarrier {
   public:
     static inline Ref<PlayerMain> Instance;
 
@@ -54,16 +55,16 @@ class PlayerMain : public Component {
     void UpdatefireSetting();
     void Shoot();
     /// Flies the newest object to `destination` (doors, slot).
-    void ShootDoor(Transform* destination);
+    void ShootDoor(Transform* destination) override;
     void ModeOnFire();
     Sequence ModeOnWalk();
     Sequence SpinnerSattle(Ref<SpinnerBlock> other);
     Sequence MoveObjects(Ref<SpinnerBlock> other, int ind, float delay);
 
     /// Following of SF on or off (nothing without SF).
-    void SetFollowing(bool on);
+    void SetFollowing(bool on) override;
     bool IsFollowing() const;
-    int StackCount() const { return static_cast<int>(StackedObjects.size()); }
+    int StackCount() const override { return static_cast<int>(StackedObjects.size()); }
 
   private:
     void StackChanged();

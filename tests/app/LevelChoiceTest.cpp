@@ -1,9 +1,9 @@
 // Every shipped level (throw and runner) is decided by the player's choices: the built-in
 // player wins it at its best throws and loses it at its worst, in the game
 // scene itself.
-#include "app/AutoPlayer.h"
+#include "app/autoplay/AutoPlayer.h"
 #include "app/ShippedLevels.h"
-#include "match/GameSceneFixture.h"
+#include "support/GameSceneFixture.h"
 #include "platform/ui/Button.h"
 
 #include <filesystem>

@@ -114,8 +114,14 @@ TEST(RunnerEndToEndTest, FullLevelFromTapToWinAndRestartThenRelaunchKeepsWalletA
     nlohmann::json table = nlohmann::json::parse(r.dump["prefs"]["DozerData"].get<std::string>());
     ASSERT_TRUE(table.is_array());
     EXPECT_GT(table.size(), 0u) << "coins stay on the machine's table";
+    // The wallet got what the result screen showed just before the restart:
+    // the coins the pusher shoved over the front, times the wall's multiplier.
     int wallet = r.dump["prefs"].value("TotalCoins", 0);
-    EXPECT_GT(wallet, 0) << "the pusher shoved coins over the front edge into the collector";
+    RunnerHarness before;
+    RunResult shown = before.Run({"--seconds", "23.4", "--replay", Fixture("replays/full_level.json")});
+    ASSERT_EQ(shown.exitCode, 0) << shown.output;
+    ASSERT_EQ(shown.dump["state"], "COMPLETED");
+    EXPECT_EQ(wallet, shown.dump["payout"].get<int>()) << shown.dump["payoutText"];
 
     RunResult again = h.Run({"--seconds", "1"});
     ASSERT_EQ(again.exitCode, 0) << again.output;

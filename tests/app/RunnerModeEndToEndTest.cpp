@@ -143,7 +143,8 @@ TEST(RunnerModeEndToEndTest, ARunnerLevelRestoresTheStoredTableAndKeepsIt) {
     const size_t coins = nlohmann::json::parse(stored).size();
     ASSERT_GT(coins, 0u);
 
-    RunResult runner = h.Run({"--level", "4", "--frames", "2", "--debug-log"});
+    // A few frames: a table of a few hundred coins is placed 48 coins a frame.
+    RunResult runner = h.Run({"--level", "4", "--frames", "12", "--debug-log"});
     ASSERT_EQ(runner.exitCode, 0) << runner.output;
     EXPECT_EQ(runner.dump["tableCoins"], coins);
     EXPECT_EQ(runner.dump["prefs"]["DozerData"], stored);

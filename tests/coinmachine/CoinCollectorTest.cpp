@@ -1,7 +1,7 @@
 // The collector under the table's front edge and the wallet.
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/Coinvalue.h"
-#include "course/CourseFixture.h"
+#include "support/CourseFixture.h"
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"

@@ -1,7 +1,7 @@
 // A stored table restored onto the machine: coins lying on the table or on
 // other coins go back asleep where they were; a coin stored in the air falls.
 #include "coinmachine/CoinDozerP.h"
-#include "course/CourseFixture.h"
+#include "support/CoinMachineFixture.h"
 
 #include "coinmachine/CoinTableFormat.h"
 #include "coinmachine/ScoreManager.h"
@@ -14,27 +14,21 @@
 namespace dr::test {
 namespace {
 
-class CoinDozerPRestoreTest : public CourseFixture {
+class CoinDozerPRestoreTest : public CoinMachineFixture {
   protected:
-    /// A machine over a 20 x 64 table (Stacks fits on it), its coins under `coins`.
-    CoinDozerP* Machine(Transform*& coins) {
-        Template("Test/Coin", {{"name", "Coin"},
-                               {"scale", {1.5, 0.2, 1.5}},
-                               {"components",
-                                {{{"type", "CylinderCollider"}, {"radius", 0.5}, {"height", 0.2}},
-                                 {{"type", "Rigidbody"}, {"isKinematic", true}}}}});
-        launcher->FireCoinPrefab = TemplateRef("Test/Coin");
-        GameObject* machineObject = scene.CreateObject("Machine");
-        auto* machine = machineObject->AddComponent<CoinDozerP>();
-        coins = scene.CreateObject("Coins", machineObject->GetTransform())->GetTransform();
-        coins->SetPosition(Vec3{0, 0, 50});
-        machine->coinParent = coins;
+    /// A machine over a 20 x 64 table (Stacks fits on it), its coins under `table`.
+    void Machine() {
+        CoinKind(0, {{"name", "Coin"},
+                     {"scale", {1.5, 0.2, 1.5}},
+                     {"components",
+                      {{{"type", "CylinderCollider"}, {"radius", 0.5}, {"height", 0.2}},
+                       {{"type", "Rigidbody"}, {"isKinematic", true}}}}});
+        NewMachine(Vec3{0, 0, 50});
         GameObject* top = scene.CreateObject("Table");
         top->GetTransform()->SetPosition(Vec3{0, -0.5f, 50});
         auto* box = top->AddComponent<BoxCollider>();
         box->size = Vec3{20, 1, 64};
         box->Refresh();
-        return machine;
     }
     /// `n` coins in stacks of five on the table (the top coin of each stack
     /// stored first, so it is placed before what carries it), then one in the air.
@@ -55,8 +49,8 @@ class CoinDozerPRestoreTest : public CourseFixture {
 };
 
 TEST_F(CoinDozerPRestoreTest, LevelStartPlacesTheTableOverFramesAndEndsAsAWholeRestore) {
-    Transform* coins = nullptr;
-    CoinDozerP* machine = Machine(coins);
+    Machine();
+    Transform* coins = table;
     const std::vector<Gtransform> stored = Stacks(300);
     const std::string text = CoinTableFormat::Write(stored);
     CoinDozerP::SetDozerData(text);
@@ -90,8 +84,7 @@ TEST_F(CoinDozerPRestoreTest, LevelStartPlacesTheTableOverFramesAndEndsAsAWholeR
 }
 
 TEST_F(CoinDozerPRestoreTest, ASaveDuringASpreadRestoreStoresTheWholeTable) {
-    Transform* coins = nullptr;
-    CoinDozerP* machine = Machine(coins);
+    Machine();
     const std::vector<Gtransform> stored = Stacks(200);
     CoinDozerP::SetDozerData(CoinTableFormat::Write(stored));
     machine->Setup();
@@ -116,8 +109,8 @@ TEST_F(CoinDozerPRestoreTest, ALongTextIsReadOverFramesBeforeTheTableChanges) {
     bad.replace(bad.rfind("\"coinType\":0"), 12, "\"coinType\":x");
     for (const std::string* text : {static_cast<const std::string*>(&bad), &good}) {
         SCOPED_TRACE(text == &bad ? "a fault in the last record" : "a sound text");
-        Transform* coins = nullptr;
-        CoinDozerP* machine = Machine(coins);
+        Machine();
+        Transform* coins = table;
         Transform* sceneCoin = scene.CreateObject("SceneCoin", coins)->GetTransform();
         CoinDozerP::SetDozerData(*text);
         errors.clear();
@@ -158,8 +151,8 @@ TEST_F(CoinDozerPRestoreTest, ALongTextIsReadOverFramesBeforeTheTableChanges) {
 // A save asked for while the stored text is still being read reads and
 // places the rest first: the whole stored table is saved.
 TEST_F(CoinDozerPRestoreTest, ASaveWhileTheTextIsStillReadStoresTheWholeTable) {
-    Transform* coins = nullptr;
-    CoinDozerP* machine = Machine(coins);
+    Machine();
+    Transform* coins = table;
     const std::vector<Gtransform> stored = Stacks(static_cast<int>(CoinDozerP::kReadPerFrame) + 50);
     CoinDozerP::SetDozerData(CoinTableFormat::Write(stored));
     machine->Setup();
@@ -177,8 +170,8 @@ TEST_F(CoinDozerPRestoreTest, ASaveWhileTheTextIsStillReadStoresTheWholeTable) {
 }
 
 TEST_F(CoinDozerPRestoreTest, CoinsOnTheTableRestAsleepAndACoinInTheAirFalls) {
-    Transform* coins = nullptr;
-    CoinDozerP* machine = Machine(coins);
+    Machine();
+    Transform* coins = table;
 
     // On the table, on that coin, and high in the air.
     CoinDozerP::SetDozerData(
@@ -203,8 +196,8 @@ TEST_F(CoinDozerPRestoreTest, CoinsTheMachineCannotHoldArePaidIntoTheWalletAndLe
     // A table stored by a machine of another shape, restored onto this one:
     // side walls beside the table, a pusher over its back part and a back
     // wall above the pusher (local z 27.5 to 28.5).
-    Transform* coins = nullptr;
-    CoinDozerP* machine = Machine(coins);
+    Machine();
+    Transform* coins = table;
     Template("Test/ValuedCoin", {{"name", "Coin"},
                                  {"scale", {1.5, 0.2, 1.5}},
                                  {"components",

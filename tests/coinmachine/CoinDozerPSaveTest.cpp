@@ -6,8 +6,8 @@
 #include "coinmachine/CoinDozerP.h"
 #include "coinmachine/CoinTableFormat.h"
 #include "coinmachine/Coinvalue.h"
-#include "course/CourseFixture.h"
 #include "platform/physics/BoxCollider.h"
+#include "support/CoinMachineFixture.h"
 
 #include "TempDir.h"
 
@@ -40,14 +40,12 @@ void PrintTo(const Stored& s, std::ostream* os) {
     *os << "wallet " << s.total << ", table of " << s.table.size() << " bytes";
 }
 
-class CoinDozerPSaveTest : public CourseFixture {
+class CoinDozerPSaveTest : public CoinMachineFixture {
   protected:
     void SetUp() override {
-        CourseFixture::SetUp();
-        Template("Test/Coin", {{"name", "Coin"}, {"components", {{{"type", "Coinvalue"}, {"index", 0}}}}});
-        launcher->FireCoinPrefab = TemplateRef("Test/Coin");
-        launcher->FireCoinMediumPrefab = TemplateRef("Test/Coin");
-        launcher->FireCoinLargePrefab = TemplateRef("Test/Coin");
+        CoinMachineFixture::SetUp();
+        for (int kind = 0; kind < 3; ++kind)
+            CoinKind(kind, {{"name", "Coin"}, {"components", {{{"type", "Coinvalue"}, {"index", 0}}}}});
         ASSERT_TRUE(Prefs::Store().Open(dir.path));
         ScoreManager::SetTotalCoins(10);
         CoinDozerP::SetDozerData("[]");
@@ -57,10 +55,7 @@ class CoinDozerPSaveTest : public CourseFixture {
 
     /// A machine whose table holds kCoins coins.
     void NewMachine() {
-        GameObject* o = scene.CreateObject("Machine");
-        machine = o->AddComponent<CoinDozerP>();
-        table = scene.CreateObject("Coins", o->GetTransform())->GetTransform();
-        machine->coinParent = table;
+        CoinMachineFixture::NewMachine();
         for (size_t i = 0; i < kCoins; ++i) {
             GameObject* coin = scene.CreateObject("Coin", table);
             coin->GetTransform()->SetLocalPosition(
@@ -115,8 +110,6 @@ class CoinDozerPSaveTest : public CourseFixture {
     }
 
     TempDir dir{"dr-save"};
-    CoinDozerP* machine = nullptr;
-    Transform* table = nullptr;
 };
 
 TEST_F(CoinDozerPSaveTest, ALongTableIsStoredWholeInOneCommitAsItLayAtThePayout) {

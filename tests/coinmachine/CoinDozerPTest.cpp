@@ -3,7 +3,7 @@
 #include "coinmachine/CoinDozerP.h"
 #include "coinmachine/CoinTableFormat.h"
 #include "coinmachine/Coinvalue.h"
-#include "course/CourseFixture.h"
+#include "support/CoinMachineFixture.h"
 
 #include "platform/core/Random.h"
 #include "platform/physics/Rigidbody.h"
@@ -15,29 +15,21 @@
 namespace dr::test {
 namespace {
 
-class CoinDozerPTest : public CourseFixture {
+class CoinDozerPTest : public CoinMachineFixture {
   protected:
     void SetUp() override {
-        CourseFixture::SetUp();
+        CoinMachineFixture::SetUp();
         const char* kinds[] = {"Small", "Medium", "Large"};
         for (int k = 0; k < 3; ++k)
-            Template(std::string("Test/Coin") + kinds[k],
-                     {{"name", std::string("Coin") + kinds[k]},
-                      {"tag", "Player"},
-                      {"scale", {1.5, 0.2, 1.5}},
-                      {"components",
-                       {{{"type", "FireBall"}},
-                        {{"type", "Coinvalue"}, {"index", k}, {"cValue", k == 2 ? 10 : k + 1}},
-                        {{"type", "CylinderCollider"}, {"radius", 0.5}, {"height", 0.2}},
-                        {{"type", "Rigidbody"}, {"isKinematic", true}}}}});
-        launcher->FireCoinPrefab = TemplateRef("Test/CoinSmall");
-        launcher->FireCoinMediumPrefab = TemplateRef("Test/CoinMedium");
-        launcher->FireCoinLargePrefab = TemplateRef("Test/CoinLarge");
-        GameObject* machineObject = scene.CreateObject("Machine");
-        machine = machineObject->AddComponent<CoinDozerP>();
-        table = scene.CreateObject("Coins", machineObject->GetTransform())->GetTransform();
-        table->SetPosition(Vec3{0, 1, 50});
-        machine->coinParent = table;
+            CoinKind(k, {{"name", std::string("Coin") + kinds[k]},
+                         {"tag", "Player"},
+                         {"scale", {1.5, 0.2, 1.5}},
+                         {"components",
+                          {{{"type", "FireBall"}},
+                           {{"type", "Coinvalue"}, {"index", k}, {"cValue", k == 2 ? 10 : k + 1}},
+                           {{"type", "CylinderCollider"}, {"radius", 0.5}, {"height", 0.2}},
+                           {{"type", "Rigidbody"}, {"isKinematic", true}}}}});
+        NewMachine(Vec3{0, 1, 50});
     }
     /// A coin placed by the scene: no FireBall, a Coinvalue.
     Transform* SceneCoin(Vec3 local, int kind = 0) {
@@ -47,15 +39,6 @@ class CoinDozerPTest : public CourseFixture {
         o->AddComponent<Coinvalue>()->index = kind;
         return o->GetTransform();
     }
-    std::vector<Transform*> Children() const {
-        std::vector<Transform*> out;
-        for (Transform* c : table->Children())
-            if (!c->GetGameObject()->IsDestroyed()) out.push_back(c);
-        return out;
-    }
-
-    CoinDozerP* machine = nullptr;
-    Transform* table = nullptr;
 };
 
 TEST_F(CoinDozerPTest, StoredFormatOfTheExampleCoin) {

@@ -1,18 +1,18 @@
 // The coin machine fragment, the coin, course and effect templates load, and the
 // pieces they build are wired to their own objects.
-#include "platform/physics/BoxCollider.h"
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/CoinDozerP.h"
 #include "coinmachine/Coinvalue.h"
 #include "course/AiBot.h"
-#include "course/CourseFixture.h"
 #include "course/ItemPartData.h"
 #include "course/ItemWall.h"
 #include "course/SpinnerBlock.h"
 #include "course/TriggerChecker.h"
 #include "platform/anim/Animator.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Assets.h"
+#include "support/CourseFixture.h"
 
 #include <filesystem>
 
@@ -90,8 +90,18 @@ TEST_F(CoinMachineAssetsTest, MachineFragmentBuildsTheTable) {
     CoinDozerP* machine = CoinDozerP::Instance.Get();
     ASSERT_NE(machine, nullptr);
     ASSERT_TRUE(machine->coinParent);
-    EXPECT_GT(machine->coinParent->ChildCount(), 0);
+    // The heap a fresh install finds waits out of play until the level's
+    // build asks the machine for its table; with nothing stored, it is that heap.
+    ASSERT_TRUE(machine->startHeap);
+    EXPECT_FALSE(machine->startHeap->GetGameObject()->IsActiveInHierarchy());
+    const size_t heap = machine->startHeap->ChildCount();
+    EXPECT_GE(heap, 150u) << "a table heaped to its front";
+    EXPECT_EQ(machine->coinParent->ChildCount(), 0u);
+    machine->Setup();
+    EXPECT_EQ(machine->coinParent->ChildCount(), heap);
+    EXPECT_EQ(machine->startHeap->ChildCount(), 0u);
     for (Transform* c : machine->coinParent->Children()) {
+        EXPECT_TRUE(c->GetGameObject()->IsActiveInHierarchy());
         EXPECT_EQ(c->GetGameObject()->GetTag(), "Coin");
         EXPECT_NE(c->GetGameObject()->GetComponent<Coinvalue>(), nullptr);
     }

@@ -5,8 +5,8 @@
 #include "coinmachine/CoinDozerP.h"
 #include "coinmachine/CoinTableFormat.h"
 #include "coinmachine/Coinvalue.h"
-#include "course/CourseFixture.h"
 #include "match/BodyCaps.h"
+#include "support/CoinMachineFixture.h"
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/SphereCollider.h"
@@ -14,22 +14,17 @@
 namespace dr::test {
 namespace {
 
-class CoinMachineLimitsTest : public CourseFixture {
+class CoinMachineLimitsTest : public CoinMachineFixture {
   protected:
     void SetUp() override {
-        CourseFixture::SetUp();
-        Template("Test/CoinSmall", {{"name", "CoinSmall"},
-                                    {"components",
-                                     {{{"type", "FireBall"}},
-                                      {{"type", "Coinvalue"}, {"index", 0}, {"cValue", 1}},
-                                      {{"type", "Rigidbody"}, {"isKinematic", true}}}}});
-        launcher->FireCoinPrefab = TemplateRef("Test/CoinSmall");
-        GameObject* machineObject = scene.CreateObject("Machine");
-        machine = machineObject->AddComponent<CoinDozerP>();
+        CoinMachineFixture::SetUp();
+        CoinKind(0, {{"name", "CoinSmall"},
+                     {"components",
+                      {{{"type", "FireBall"}},
+                       {{"type", "Coinvalue"}, {"index", 0}, {"cValue", 1}},
+                       {{"type", "Rigidbody"}, {"isKinematic", true}}}}});
+        NewMachine(Vec3{0, 1, 50});
         machine->KillHeight = -10;
-        table = scene.CreateObject("Coins", machineObject->GetTransform())->GetTransform();
-        table->SetPosition(Vec3{0, 1, 50});
-        machine->coinParent = table;
     }
     GameObject* TableCoin(Vec3 local, int value = 1) {
         GameObject* o = scene.CreateObject("Coin", table);
@@ -53,9 +48,6 @@ class CoinMachineLimitsTest : public CourseFixture {
         }
         return CoinTableFormat::Write(records);
     }
-
-    CoinDozerP* machine = nullptr;
-    Transform* table = nullptr;
 };
 
 TEST_F(CoinMachineLimitsTest, CoinsBelowTheKillHeightAreDestroyedAndNeverSaved) {

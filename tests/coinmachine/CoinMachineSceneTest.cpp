@@ -1,14 +1,14 @@
 // The coin machine as it plays: the pusher shoves coins towards the open front
 // edge, a coin that drops over it falls into the collector and is counted, and
 // there is no other way out beside or behind the pusher.
-#include "platform/physics/BoxCollider.h"
-#include "platform/physics/CylinderCollider.h"
-#include "platform/anim/TweenAnimation.h"
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/CoinDozerP.h"
-#include "course/CourseFixture.h"
+#include "platform/anim/TweenAnimation.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CylinderCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Assets.h"
+#include "support/CourseFixture.h"
 
 #include <algorithm>
 
@@ -50,7 +50,11 @@ TEST_F(CoinMachineSceneTest, PusherShovesACoinTowardsTheFrontEdge) {
     const float depth = scene.Find("CoinMachine/Pusher")->GetComponent<BoxCollider>()->size.z;
     Transform* c = Drop(rest + Vec3{0, -0.6f, -depth * 0.5f - 0.6f});
     const float z0 = c->GetPosition().z;
-    Seconds(3);
+    // One forward stroke (a lone coin on a bare table slides on and over the
+    // edge a little later; on a heap it only moves the coins in front of it).
+    const TweenAnimation* motion = scene.Find("CoinMachine/Pusher")->GetComponent<TweenAnimation>();
+    ASSERT_TRUE(motion);
+    Seconds(motion->duration);
     EXPECT_LT(c->GetPosition().z, z0 - 2.0f);
     EXPECT_GT(c->GetPosition().y, -0.2f) << "still on the table";
 }
@@ -87,8 +91,7 @@ TEST_F(CoinMachineSceneTest, NoRoomForACoinBesideThePusherAndATableUnderItsWhole
     const auto left = box("CoinMachine/SideWallLeft");
     const auto right = box("CoinMachine/SideWallRight");
     // The small coin, the thinnest kind.
-    const float thinnest =
-        Drop(Vec3{0, 50, 0})->GetGameObject()->GetComponent<CylinderCollider>()->height;
+    const float thinnest = Drop(Vec3{0, 50, 0})->GetGameObject()->GetComponent<CylinderCollider>()->height;
     EXPECT_LT(pusher.lo.x - left.hi.x, thinnest);
     EXPECT_LT(right.lo.x - pusher.hi.x, thinnest);
     // The pusher's stroke, from its rest pose forward.

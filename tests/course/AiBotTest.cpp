@@ -1,6 +1,6 @@
 // Wandering bots: the walk, the one jump with its side and impulse, and the catching volume.
 #include "course/AiBot.h"
-#include "course/CourseFixture.h"
+#include "support/CourseFixture.h"
 #include "course/TriggerChecker.h"
 
 #include "platform/anim/Animator.h"

@@ -9,7 +9,7 @@
 #include "coinmachine/Coinvalue.h"
 #include "platform/anim/LegacyAnimation.h"
 #include "platform/physics/BoxCollider.h"
-#include "runner/RunnerFixture.h"
+#include "support/RunnerFixture.h"
 
 namespace dr::test {
 namespace {

@@ -1,6 +1,6 @@
 // A gate of absurd size: a x1,000,000 crossing makes at most the body cap of
 // discs for the next pile, and does so at once.
-#include "course/CourseFixture.h"
+#include "support/CourseFixture.h"
 #include "course/ItemPartData.h"
 #include "course/SpinnerBlock.h"
 #include "match/BodyCaps.h"

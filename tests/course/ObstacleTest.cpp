@@ -1,6 +1,6 @@
 // Obstacles, the final block, multiplier walls, the wall row and colour switchers.
 #include "course/ColorSwitcherProperties.h"
-#include "course/CourseFixture.h"
+#include "support/CourseFixture.h"
 #include "course/ItemFinalData.h"
 #include "course/ItemObstacle.h"
 #include "course/ItemWall.h"

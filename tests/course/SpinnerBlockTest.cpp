@@ -2,7 +2,7 @@
 // block's shared counters, the hand-over of the first disc, and the block's
 // own coin pile arithmetic.
 #include "course/SpinnerBlock.h"
-#include "course/CourseFixture.h"
+#include "support/CourseFixture.h"
 #include "course/ItemPartData.h"
 
 #include "platform/anim/TweenAnimation.h"

@@ -1,5 +1,5 @@
 // Aim input on the real scene: stretch, shake, caps and the bonus aim clamps.
-#include "match/GameSceneFixture.h"
+#include "support/GameSceneFixture.h"
 
 #include "platform/anim/Animator.h"
 #include "platform/render/Camera.h"

@@ -1,6 +1,6 @@
 // The bonus drag as the game scene measures it: a short pull aims at the near
 // end of the bonus range, a pull of a third of the screen height at the far end.
-#include "match/GameSceneFixture.h"
+#include "support/GameSceneFixture.h"
 
 using dr::test::GameSceneTest;
 using namespace dr;

@@ -47,7 +47,7 @@ TEST_F(PlayerTest, TemplateCarriesTheReferencesAndAnimatorNames) {
     // The component's own default is 150 units/s; the character template sets the
     // speed at which the bonus coins, under the world's gravity, land on the table.
     EXPECT_FLOAT_EQ(Player().force, 150);
-    EXPECT_FLOAT_EQ(player->force, 32.5f);
+    EXPECT_FLOAT_EQ(player->force, 31.0f);
     for (const char* p : {"StreachIn", "Aim", "Fire", "Recieve"}) EXPECT_TRUE(anim->HasParameter(p)) << p;
     EXPECT_TRUE(anim->controller.FindState("Recieve"));
 }

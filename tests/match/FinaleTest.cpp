@@ -1,5 +1,5 @@
 // The coin exchange finale and the parabola of the coin hop.
-#include "match/GameSceneFixture.h"
+#include "support/GameSceneFixture.h"
 
 #include "platform/render/TextLabel.h"
 #include "platform/render/VirtualCamera.h"

@@ -1,6 +1,6 @@
 // Match flow on the real game scene: level build, start of play, pointer routing,
 // turn timing and the end of a level.
-#include "match/GameSceneFixture.h"
+#include "support/GameSceneFixture.h"
 
 #include "platform/anim/Animator.h"
 #include "platform/render/TextLabel.h"

@@ -2,7 +2,7 @@
 // without undefined behaviour, and an absurd starting pile makes at most the
 // body cap of discs.
 #include "match/BodyCaps.h"
-#include "match/GameSceneFixture.h"
+#include "support/GameSceneFixture.h"
 #include "platform/render/TextLabel.h"
 #include "platform/ui/ScreenText.h"
 

@@ -1,6 +1,6 @@
 // The fly-to flight: timings, the flat path in the parent's plane, spin and shrink, and removal.
 #include "presentation/AnimateItem.h"
-#include "course/CourseFixture.h"
+#include "support/CourseFixture.h"
 
 namespace dr::test {
 namespace {

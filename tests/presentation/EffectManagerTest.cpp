@@ -1,6 +1,6 @@
 // Effect records: which record an operation picks, where the clone goes, its
 // text and lifetime, the dig-effect throttle, currency bursts and the counter pulse.
-#include "course/CourseFixture.h"
+#include "support/CourseFixture.h"
 #include "presentation/AnimateItem.h"
 
 #include "platform/ui/ScreenText.h"

@@ -1,6 +1,6 @@
 // The game's sound front in the real scene: the sound switch and its icon,
 // silence while it is off, the gate blip's pitch and the time scale.
-#include "match/GameSceneFixture.h"
+#include "support/GameSceneFixture.h"
 
 #include "platform/audio/Audio.h"
 #include "platform/ui/ScreenImage.h"
@@ -125,6 +125,34 @@ TEST_F(SoundSceneTest, GateBlipRisesASemitonePerCrossingUpToTheCapAndStartsLowFo
     ASSERT_EQ(pitches.size(), 16u);
     EXPECT_FLOAT_EQ(pitches[14], 1.0f);
     EXPECT_FLOAT_EQ(pitches[15], 1.189f);
+}
+
+TEST_F(SoundSceneTest, ALargeVolleySpreadsTheBlipsRiseOverItsDiscsAndAStackRaisesThePickUp) {
+    Build();
+    SoundManager* m = sound();
+    ASSERT_TRUE(m);
+    struct Case {
+        int discs, crossings;
+        float pitch; // of the next blip
+    };
+    for (const Case& c : {Case{5, 3, 1.189f}, Case{12, 12, 2.0f}, Case{24, 12, 1.414f}, Case{100, 50, 1.414f},
+                          Case{100, 100, 2.0f}, Case{100, 140, 2.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.discs << " discs, " << c.crossings << " crossings");
+        m->VolleyStarted(c.discs);
+        for (int i = 0; i < c.crossings; ++i) {
+            m->Gate();
+            Later();
+        }
+        EXPECT_FLOAT_EQ(m->NextGatePitch(), c.pitch);
+    }
+    // Half a semitone an object on the stack, up to an octave.
+    struct Stack {
+        int size;
+        float pitch;
+    };
+    for (const Stack& s :
+         {Stack{0, 1.0f}, Stack{1, 1.0f}, Stack{2, 1.029f}, Stack{13, 1.414f}, Stack{25, 2.0f}, Stack{80, 2.0f}})
+        EXPECT_FLOAT_EQ(SoundManager::PickupPitch(s.size), s.pitch) << s.size;
 }
 
 TEST_F(SoundSceneTest, SlowMotionWhileAimingLowersThePlaybackRateALittle) {

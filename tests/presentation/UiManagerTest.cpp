@@ -1,5 +1,5 @@
 // Screens, settings, counters and restart of the screen controller.
-#include "match/GameSceneFixture.h"
+#include "support/GameSceneFixture.h"
 
 #include "platform/anim/Animator.h"
 #include "platform/scene/GameObject.h"

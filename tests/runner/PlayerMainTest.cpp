@@ -6,7 +6,7 @@
 #include "platform/anim/TweenAnimation.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
-#include "runner/RunnerFixture.h"
+#include "support/RunnerFixture.h"
 
 namespace dr::test {
 namespace {

@@ -3,7 +3,7 @@
 #include "runner/PlayerMovementDragSpline.h"
 
 #include "platform/anim/TweenAnimation.h"
-#include "runner/RunnerFixture.h"
+#include "support/RunnerFixture.h"
 
 namespace dr::test {
 namespace {

@@ -4,7 +4,7 @@
 #include "runner/SlinePath.h"
 
 #include "course/SpinnerBlock.h"
-#include "runner/RunnerFixture.h"
+#include "support/RunnerFixture.h"
 
 namespace dr::test {
 namespace {

@@ -16,6 +16,7 @@ DR_COMPONENT(Camera) {
     t.Field("farClip", &Camera::farClip);
     t.Field("orthographic", &Camera::orthographic);
     t.Field("orthographicSize", &Camera::orthographicSize);
+    t.Field("orthographicHalfWidth", &Camera::orthographicHalfWidth);
     t.Field("clearColor", &Camera::clearColor);
 }
 
@@ -52,6 +53,7 @@ float Camera::Aspect() const { return Screen::Aspect(); }
 
 Vec2 Camera::HalfExtents(float depth) const {
     float halfHeight = orthographic ? orthographicSize : depth * std::tan(fieldOfView * 0.5f * math::kDeg2Rad);
+    if (orthographic && orthographicHalfWidth > 0) return {orthographicHalfWidth, halfHeight};
     return {halfHeight * Aspect(), halfHeight};
 }
 

@@ -18,6 +18,10 @@ class Camera : public Component {
     float farClip = 1000;
     bool orthographic = false;
     float orthographicSize = 5;
+    /// Half width of an orthographic view; 0 (the default) follows the
+    /// screen: orthographicSize x its aspect. A camera that reads pointer
+    /// positions can so give its two axes different scales.
+    float orthographicHalfWidth = 0;
     Color clearColor{0.45f, 0.72f, 0.98f, 1.0f};
 
     /// The first enabled camera on an active object tagged "MainCamera", or null.

@@ -17,6 +17,8 @@ DR_COMPONENT(TrajectoryPredictor) {
     t.Field("iterationLimit", &TrajectoryPredictor::iterationLimit);
     t.Field("reuseLine", &TrajectoryPredictor::reuseLine);
     t.Field("lineColor", &TrajectoryPredictor::lineColor);
+    t.Field("widthPerUnit", &TrajectoryPredictor::widthPerUnit);
+    t.Field("floorHeight", &TrajectoryPredictor::floorHeight);
 }
 
 // Out of line so that code using the type links this file and its registration.
@@ -24,8 +26,6 @@ TrajectoryPredictor::~TrajectoryPredictor() = default;
 
 namespace {
 constexpr const char* kLineName = "TrajectoryLine";
-// lineWidth 1 draws a ribbon a tenth of a world unit wide.
-constexpr float kWidthScale = 0.1f;
 } // namespace
 
 Vec3 TrajectoryPredictor::PhysicsGravity() { return Physics::Gravity(); }
@@ -87,11 +87,18 @@ const std::vector<Vec3>& TrajectoryPredictor::Predict3D(Vec3 start, Vec3 velocit
             m_hit = true;
             break;
         }
+        if (p.y < floorHeight) {
+            // Where the path crosses the floor height, and no further.
+            const Vec3 a = m_points.back();
+            const float f = a.y > p.y ? (a.y - floorHeight) / (a.y - p.y) : 1.0f;
+            m_points.push_back(a + (p - a) * std::clamp(f, 0.0f, 1.0f));
+            break;
+        }
         m_points.push_back(p);
     }
     if (LineRenderer* line = EnsureLine()) {
         line->useWorldSpace = true;
-        line->startWidth = lineWidth * kWidthScale;
+        line->startWidth = lineWidth * widthPerUnit;
         line->color = lineColor;
         line->SetPositions(m_points);
         line->SetEnabled(true);

@@ -6,12 +6,13 @@
 // StepSeconds() = 0.02 s x (1 - accuracy) / 0.01 (accuracy 0.99 gives 0.02 s,
 // 0.999 gives 2 ms; clamped to [0.001, 0.1] s), for at most iterationLimit steps.
 // When a blocker is set (this one's, else DefaultBlocker), each step's segment is
-// checked and the path ends at the hit point.
+// checked and the path ends at the hit point; it also ends at floorHeight.
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/scene/Component.h"
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace dr {
@@ -25,8 +26,14 @@ class TrajectoryPredictor : public Component {
     using Blocker = std::function<bool(Vec3 a, Vec3 b, Vec3& hit)>;
 
     float accuracy = 0.99f;
-    /// The line's width is lineWidth x 0.1 world units.
+    /// The line's width is lineWidth x widthPerUnit world units.
     float lineWidth = 1;
+    /// World width of one unit of lineWidth (a tenth of a unit unless the
+    /// template sets it: a line seen from afar needs more to read).
+    float widthPerUnit = 0.1f;
+    /// The path ends where it falls below this world height (never, by default):
+    /// a path that misses everything would otherwise run on far below the scene.
+    float floorHeight = -std::numeric_limits<float>::infinity();
     int iterationLimit = 600;
     bool reuseLine = true;
     Color lineColor{1, 1, 1, 1};

@@ -1,5 +1,6 @@
-// The sound front: rate limiting, counting and observing, and no commands
-// without a device.
+// The sound front: rate limiting, counting and observing, how starts are
+// voiced (voice gaps, folds, sounds that are only voicing), no commands
+// without an output, and the render that stands in for a device.
 #include "platform/audio/Audio.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,67 @@ TEST_F(AudioFront, WithoutADeviceTheMixerGetsNoCommands) {
     EXPECT_EQ(a.GetMixer().ActiveVoices(), 0);
     EXPECT_EQ(out[0], 0.0f);
     EXPECT_EQ(a.Count("test.knock"), 300) << "counted and traced all the same";
+}
+
+TEST_F(AudioFront, StartsWithinAVoiceGapOrFoldedIntoAnotherSoundAreCountedButThickenAVoice) {
+    // Rendered to a file, so the mixer gets the commands; a short render mixes them.
+    Audio& a = Audio::Get();
+    const std::string file = ::testing::TempDir() + "/front.wav";
+    std::string error;
+    ASSERT_TRUE(a.BeginRender(file, error)) << error;
+    Audio::Style gapped;
+    gapped.voiceGap = 0.1;
+    const Audio::SoundId blip = a.Register("test.blip", std::vector<float>(48000, 0.1f), 1.0f, gapped);
+    Audio::Style voicing;
+    voicing.traced = false;
+    const Audio::SoundId swell = a.Register("test.swell", std::vector<float>(48000, 0.1f), 1.0f, voicing);
+    struct Step {
+        Audio::SoundId id;
+        double t;
+        Audio::SoundId foldInto;
+        int voicesAfter;
+    };
+    const Step steps[] = {
+        {blip, 20.00, -1, 1},     // a voice
+        {blip, 20.05, -1, 1},     // within the gap: thickens it
+        {blip, 20.12, -1, 2},     // past the gap from the last voice: a second voice
+        {swell, 20.20, -1, 3},    // voicing only: plays, but is neither counted nor observed
+        {knock, 20.25, swell, 3}, // folded: counted and observed, thickens the swell
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.t);
+        EXPECT_TRUE(a.Play(s.id, Audio::Cue{1.0f, 1.0f, s.foldInto}, s.t));
+        a.Render(0.01);
+        EXPECT_EQ(a.GetMixer().ActiveVoices(), s.voicesAfter);
+    }
+    EXPECT_EQ(a.Count("test.blip"), 3);
+    EXPECT_EQ(a.Count("test.knock"), 1);
+    EXPECT_FALSE(a.CountsJson().contains("test.swell"));
+    EXPECT_EQ(seen.names, (std::vector<std::string>{"test.blip", "test.blip", "test.blip", "test.knock"}));
+    std::string opening;
+    EXPECT_FALSE(a.OpenDevice(opening)) << "a render and a device never share the mixer";
+    EXPECT_NE(opening.find("rendered"), std::string::npos) << opening;
+    ASSERT_TRUE(a.EndRender(error)) << error;
+    a.GetMixer().Reset();
+}
+
+TEST_F(AudioFront, ARenderWritesWholeFramesAndCarriesTheFractionsOver) {
+    Audio& a = Audio::Get();
+    const std::string file = ::testing::TempDir() + "/frames.wav";
+    std::string error;
+    ASSERT_TRUE(a.BeginRender(file, error)) << error;
+    // Thirds of a 60th of a second are 266.67 frames each: the fractions add up to whole frames.
+    for (int i = 0; i < 9; ++i) a.Render(1.0 / 180);
+    EXPECT_EQ(a.RenderJson()["frames"], 2400);
+    EXPECT_EQ(a.RenderJson()["buffers"], 9) << "a call shorter than 10 ms is one buffer";
+    a.Render(0.025);
+    EXPECT_EQ(a.RenderJson()["frames"], 3600);
+    EXPECT_EQ(a.RenderJson()["buffers"], 12) << "a longer one is cut into 10 ms buffers";
+    ASSERT_TRUE(a.EndRender(error)) << error;
+    EXPECT_FALSE(a.Rendering());
+    EXPECT_FALSE(a.BeginRender(::testing::TempDir() + "/no/such/dir/x.wav", error));
+    EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
+    a.GetMixer().Reset();
 }
 
 } // namespace

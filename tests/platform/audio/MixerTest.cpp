@@ -1,5 +1,5 @@
-// The mixer: pitch and rate, the voice limit, the limiter, boosts, and no
-// allocation while mixing.
+// The mixer: pitch and rate, the voice limit and budgets, buses and ducking,
+// looping music, the limiter, boosts, and no allocation while mixing.
 #include "platform/audio/Mixer.h"
 #include "platform/audio/AllocationCounter.h"
 
@@ -79,8 +79,113 @@ TEST(Mixer, FortyFullScaleVoicesAreLimitedWithoutClipping) {
         }
     }
     EXPECT_EQ(m.ActiveVoices(), 32);
-    EXPECT_GT(loudest, 0.8f) << "limited to the ceiling, not silenced";
+    EXPECT_GT(loudest, Mixer::kKnee) << "bent towards the ceiling, not silenced";
     EXPECT_LT(m.LimiterGain(), 0.5f);
+}
+
+AudioCommand On(AudioCommand c, AudioBus bus, int budget = 0, bool loop = false, bool ducks = false) {
+    c.bus = bus;
+    c.budget = budget;
+    c.loop = loop;
+    c.ducks = ducks;
+    return c;
+}
+
+TEST(Mixer, ASoundPastItsBudgetTakesOverItsOwnOldestVoice) {
+    const std::vector<float> a(1000, 0.01f), b(1000, 0.02f), c(1000, 0.04f), other(1000, 0.1f);
+    Mixer m(8);
+    m.SetMasterGain(1);
+    m.Post(On(Start(other, 9), AudioBus::Effect, 1));
+    m.Post(On(Start(a, 5), AudioBus::Effect, 2));
+    m.Post(On(Start(b, 5), AudioBus::Effect, 2));
+    EXPECT_NEAR(Mono(m, 10)[5], 0.13f, 1e-6f);
+    m.Post(On(Start(c, 5), AudioBus::Effect, 2)); // a, the oldest of sound 5, gives way
+    EXPECT_NEAR(Mono(m, 10)[5], 0.1f + 0.02f + 0.04f, 1e-6f);
+    EXPECT_EQ(m.ActiveVoices(), 3) << "free voices stay free: the budget is the sound's own";
+}
+
+TEST(Mixer, DuckingEffectsPushTheBedDownAndAnyEffectPushesTheMusicDown) {
+    // Constant levels, one bus at a time: the sum less the effect is that bus at its ducked gain.
+    const std::vector<float> level(96000, 0.1f), effect(4800, 0.2f);
+    struct Case {
+        const char* name;
+        AudioBus bus;
+        bool effect, ducks;
+        float lowest, highest; // the bus's gain while the effect plays
+    };
+    for (const Case& c : {
+             Case{"bed alone", AudioBus::Bed, false, false, 1, 1},
+             Case{"bed under an effect", AudioBus::Bed, true, false, 1, 1},
+             Case{"bed under a ducking effect", AudioBus::Bed, true, true, Mixer::kBedDuck, Mixer::kBedDuck},
+             Case{"music alone", AudioBus::Music, false, false, 1, 1},
+             Case{"music under an effect", AudioBus::Music, true, false, Mixer::kMusicFloor, 0.6f},
+         }) {
+        SCOPED_TRACE(c.name);
+        Mixer m(8, 480);
+        m.SetMasterGain(1);
+        m.Post(On(Start(level, 1), c.bus, 0, c.bus == AudioBus::Music));
+        if (c.effect) m.Post(On(Start(effect, 3), AudioBus::Effect, 0, false, c.ducks));
+        Mono(m, 480);
+        const float gain = (Mono(m, 480)[240] - (c.effect ? 0.2f : 0.0f)) / 0.1f;
+        EXPECT_GE(gain, c.lowest - 1e-3f);
+        EXPECT_LE(gain, c.highest + 1e-3f);
+        // Once the effect has ended, the bus comes back.
+        for (int i = 0; i < 150; ++i) Mono(m, 480);
+        EXPECT_NEAR(Mono(m, 480)[240], 0.1f, 2e-3f);
+    }
+}
+
+TEST(Mixer, MusicLoopsUntilStoppedKeepsItsTempoAndIsNeverTakenForAnEffect) {
+    std::vector<float> loop(101);
+    for (std::size_t i = 0; i < loop.size(); ++i)
+        loop[i] = 0.001f * static_cast<float>(i % 100); // 0 .. 0.099, then 0 again
+    const std::vector<float> knock(1000, 0.1f);
+    Mixer m(2);
+    m.SetMasterGain(1);
+    m.SetRate(0.5f); // slow motion: the effects slow down, the music does not
+    m.Post(On(Start(loop, 7), AudioBus::Music, 1, true));
+    const std::vector<float> out = Mono(m, 350);
+    for (int i = 0; i < 350; ++i)
+        ASSERT_NEAR(out[static_cast<std::size_t>(i)], 0.001f * static_cast<float>(i % 100), 1e-5f) << i;
+    // Two effects on a table of two voices: the second takes the first, not the music.
+    m.Post(Start(knock, 1));
+    m.Post(Start(knock, 2));
+    EXPECT_EQ(Mono(m, 10).size(), 10u);
+    EXPECT_EQ(m.ActiveVoices(), 2);
+    // A stop fades the loop out over about 30 ms (1440 frames) instead of cutting it.
+    m.Post({AudioCommand::Type::Stop, 2});
+    m.Post({AudioCommand::Type::Stop, 7});
+    const std::vector<float> fading = Mono(m, 1500);
+    EXPECT_EQ(m.ActiveVoices(), 0);
+    std::vector<float> peaks; // the loop's peak in each 100-frame period
+    for (std::size_t from = 0; from + 100 <= fading.size(); from += 100)
+        peaks.push_back(*std::max_element(fading.begin() + static_cast<long>(from),
+                                          fading.begin() + static_cast<long>(from + 100)));
+    EXPECT_GT(peaks.front(), 0.09f) << "no cut at the stop";
+    EXPECT_LT(peaks.back(), 0.01f);
+    EXPECT_TRUE(std::is_sorted(peaks.rbegin(), peaks.rend())) << "it only gets quieter";
+    EXPECT_EQ(Mono(m, 10)[5], 0.0f);
+}
+
+TEST(Mixer, TheLimiterLeavesMixesBelowItsKneeAloneAndCountsTheBuffersItCut) {
+    std::vector<float> tone(48000);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = std::sin(0.05f * static_cast<float>(i));
+    Mixer m(32, 480);
+    m.SetMasterGain(1);
+    m.Post(Start(tone, 0, 1, 0.45f));
+    std::vector<float> out(480 * 2);
+    for (int i = 0; i < 20; ++i) m.Mix(out.data(), 480, 2);
+    EXPECT_EQ(m.GetStats().mixes, 20);
+    EXPECT_EQ(m.GetStats().limitedOver1dB, 0);
+    EXPECT_EQ(m.LimiterGain(), 1.0f);
+    for (int i = 1; i < 4; ++i) m.Post(Start(tone, i, 1, 0.45f)); // four times the level: past the ceiling
+    for (int i = 0; i < 10; ++i) m.Mix(out.data(), 480, 2);
+    EXPECT_EQ(m.GetStats().limitedOver1dB, 10);
+    EXPECT_LT(m.GetStats().lowestGain, 0.75f);
+    m.Reset();
+    EXPECT_EQ(m.GetStats().mixes, 0);
+    EXPECT_EQ(m.ActiveVoices(), 0);
+    EXPECT_EQ(m.LimiterGain(), 1.0f);
 }
 
 TEST(Mixer, BoostMakesTheLatestVoiceOfTheSoundLouderUpToTwiceItsGain) {

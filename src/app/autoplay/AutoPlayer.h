@@ -13,7 +13,7 @@
 //
 // For level design, DR_AUTOPLAY_DEBUG=1 in the environment prints each
 // candidate throw's predicted pile and each coin that drops below the table.
-#include "app/AutoPolicy.h"
+#include "app/autoplay/AutoPolicy.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 
@@ -40,13 +40,20 @@ struct AutoLevelRecord {
     int large = 0, medium = 0, small = 0;
     int collected = 0; ///< value of the coins that fell into the collector
     int walletBefore = 0, walletAfter = 0;
-    int tableBefore = 0, tableAfter = 0;
+    int tableBefore = 0, tableAfter = 0; ///< the table once restored, and at the restart
     int fellOverFront = 0;  ///< coins that left the table into the collector
     int takenByWalls = 0;   ///< coins that a multiplier wall took in flight
     int leftOtherwise = 0;  ///< coins that vanished from the table any other way
     /// Coins that dropped below the table other than over the front edge
     /// (over a side or the back), which the collector cannot count.
     int fellOffSide = 0, fellOffBack = 0;
+    /// The multiplier of the wall hit last and what the level paid under it
+    /// (its collected coins times the multiplier, rounded down), at the restart.
+    float multiplier = 1;
+    int paid = 0;
+    /// fellOverFront by the phase it happened in: before the bonus shot (the
+    /// camera on the course), in the bonus phase, on the result screen.
+    int dropsBeforeBonus = 0, dropsInBonus = 0, dropsOnResult = 0;
     double wallSeconds = 0; ///< computing time of the level
     double gameSeconds = 0;
 };
@@ -100,6 +107,7 @@ class AutoPlayer {
     bool m_sliding = false;
     double m_resultAt = -1;
     bool m_nextPressed = false;
+    bool m_tableBeforeSeen = false;
     bool m_done = false;
     std::string m_stopReason;
     struct Seen {

@@ -11,7 +11,7 @@
 // The bonus shot: press, sweep a long pull sideways and read the thrower's
 // predicted coin path for each candidate; prefer a path that lands on the
 // machine's table and, among those, one through the highest multiplier wall.
-#include "app/AutoPolicy.h"
+#include "app/autoplay/AutoPolicy.h"
 #include "platform/core/Math.h"
 
 #include <vector>

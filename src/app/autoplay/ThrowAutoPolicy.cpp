@@ -1,4 +1,4 @@
-#include "app/ThrowAutoPolicy.h"
+#include "app/autoplay/ThrowAutoPolicy.h"
 
 #include "coinmachine/CoinDozerP.h"
 #include "course/AiBot.h"

@@ -2,12 +2,12 @@
 // The course world of CourseFixture plus a runner: a spline follower carrying a
 // steering object with PlayerMain, its stack parent and fire point, a stack
 // object template, a level description, and the pointer sampled every frame.
-#include "course/CourseFixture.h"
 #include "match/LevelData.h"
 #include "platform/anim/SplineFollower.h"
 #include "platform/input/Input.h"
 #include "presentation/CameraAnimator.h"
 #include "runner/PlayerMain.h"
+#include "support/CourseFixture.h"
 
 namespace dr::test {
 

@@ -1,4 +1,4 @@
-#include "app/RunnerAutoPolicy.h"
+#include "app/autoplay/RunnerAutoPolicy.h"
 
 #include "match/GameManager.h"
 #include "match/GameStat.h"

@@ -7,7 +7,7 @@
 // finger fires the stack. The steering target is the nearest pick-up ("Item")
 // ahead on the path, read from the scene as a person sees it; with none ahead
 // the runner heads back to the middle of the path.
-#include "app/AutoPolicy.h"
+#include "app/autoplay/AutoPolicy.h"
 
 namespace dr {
 

@@ -1,7 +1,7 @@
-#include "app/AutoPlayer.h"
+#include "app/autoplay/AutoPlayer.h"
 
-#include "app/RunnerAutoPolicy.h"
-#include "app/ThrowAutoPolicy.h"
+#include "app/autoplay/RunnerAutoPolicy.h"
+#include "app/autoplay/ThrowAutoPolicy.h"
 #include "coinmachine/CoinCollector.h"
 #include "coinmachine/CoinDozerP.h"
 #include "coinmachine/ScoreManager.h"
@@ -127,6 +127,7 @@ void AutoPlayer::BeginLevel(double now, Scene& scene) {
     m_sliding = false;
     m_resultAt = -1;
     m_nextPressed = false;
+    m_tableBeforeSeen = false;
     m_policy = nullptr;
     m_tableCoins.clear();
     AutoLevelRecord r;
@@ -216,6 +217,10 @@ void AutoPlayer::Pump(double now, Scene& scene, PointerInput& pointer, std::vect
         if (!m_nextPressed && now - m_resultAt >= kResultWait) {
             CoinCollector* c = CoinCollector::Instance.Get();
             r.collected = c ? c->Collectedcoins : 0;
+            if (const ScoreManager* score = ScoreManager::Instance.Get()) {
+                r.multiplier = score->CurrentMultiplier;
+                r.paid = score->LevelPayout();
+            }
             r.tableAfter = TableCount();
             r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wallStart).count();
             char name[32];
@@ -241,8 +246,17 @@ void AutoPlayer::WatchTable() {
             continue;
         }
         const Vec3 p = it->second.last;
-        if (table.known && p.z < table.frontZ && p.y < table.topY - 0.3f)
+        if (table.known && p.z < table.frontZ && p.y < table.topY - 0.3f) {
             ++r.fellOverFront;
+            const GameManager* gm = GameManager::Instance.Get();
+            const GameStat state = gm ? gm->currentGameState : GameStat::START;
+            if (state == GameStat::BONUS)
+                ++r.dropsInBonus;
+            else if (state == GameStat::COMPLETED || state == GameStat::OVER)
+                ++r.dropsOnResult;
+            else
+                ++r.dropsBeforeBonus;
+        }
         else if (table.known && p.z < table.frontZ)
             ++r.takenByWalls;
         else
@@ -274,9 +288,16 @@ void AutoPlayer::Observe(double now, Scene& scene) {
     // A reload at the end of this frame took the table with it: nothing left it.
     if (m_levels.empty() || m_done || scene.ReloadCount() != m_reloadSeen) return;
     AutoLevelRecord& r = m_levels.back();
-    if (m_levelFrames == 1) {
-        r.tableBefore = TableCount();
+    if (m_levelFrames == 1)
         if (LevelManager* lm = LevelManager::Instance.Get()) r.templateNumber = lm->loadedTemplateNumber;
+    // The table as the level found it: once the stored table is all placed
+    // (a large one is restored over a few frames).
+    if (!m_tableBeforeSeen) {
+        const CoinDozerP* machine = CoinDozerP::Instance.Get();
+        if (!machine || !machine->Restoring()) {
+            r.tableBefore = TableCount();
+            m_tableBeforeSeen = true;
+        }
     }
     WatchTable();
     if (GameManager* gm = GameManager::Instance.Get()) {
@@ -333,6 +354,9 @@ std::string AutoPlayer::SummaryLine(const AutoLevelRecord& r) {
     char t[64];
     std::snprintf(t, sizeof t, "%.1f s played, %.2f s computing", r.gameSeconds, r.wallSeconds);
     o << t;
+    std::snprintf(t, sizeof t, " | multiplier %g, paid %d", static_cast<double>(r.multiplier), r.paid);
+    o << t << " | drops over the front: " << r.dropsBeforeBonus << " before the bonus, " << r.dropsInBonus
+      << " in the bonus, " << r.dropsOnResult << " on the result screen";
     return o.str();
 }
 
