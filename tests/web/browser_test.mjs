@@ -118,6 +118,32 @@ async function nonBlankFraction(page, png) {
   }, png.toString("base64"));
 }
 
+/// Where the result screen's button ("Next", "Retry") is, in CSS pixels: the
+/// middle of the widest run of its green in the lower half of a screenshot
+/// (its place follows the screen's layout).
+async function resultButton(page) {
+  const png = await page.screenshot();
+  const at = await page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + b64;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = img.width; c.height = img.height;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    let sx = 0, sy = 0, n = 0;
+    for (let y = Math.floor(c.height / 2); y < c.height; y += 2) {
+      for (let x = 0; x < c.width; x += 2) {
+        const i = (y * c.width + x) * 4;
+        if (Math.abs(d[i] - 38) < 24 && Math.abs(d[i + 1] - 178) < 30 && Math.abs(d[i + 2] - 89) < 30) { sx += x; sy += y; n++; }
+      }
+    }
+    return n > 200 ? [sx / n / (c.width / window.innerWidth), sy / n / (c.height / window.innerHeight)] : null;
+  }, png.toString("base64"));
+  return at || [180, 506];
+}
+
 /// Waits until `fn` (run in the page) is true, across the page's own reloads.
 async function until(page, fn, arg, what, timeoutMs = 60000) {
   const start = Date.now();
@@ -161,7 +187,8 @@ async function playLevel(page, ctx) {
   await page.waitForFunction(() => window.drGame.syncIdle());
   // "Next" (or "Retry") pays the wallet and writes the coin table.
   const writes = await page.evaluate(() => window.drGame.writes);
-  await page.touchscreen.tap(180, 453);
+  const next = await resultButton(page);
+  await page.touchscreen.tap(next[0], next[1]);
   await page.waitForFunction((n) => window.drGame.writes > n, writes, { timeout: 15000 }).catch(() => {});
   await sleep(1000);
   await page.waitForFunction(() => window.drGame.syncIdle());
@@ -253,7 +280,8 @@ try {
   await sleep(1500);
   await page.waitForFunction(() => window.drGame.syncIdle());
   const writes = await page.evaluate(() => window.drGame.writes);
-  await page.touchscreen.tap(180, 453); // "Next"
+  const next = await resultButton(page);
+  await page.touchscreen.tap(next[0], next[1]); // "Next"
   const atWrite = await page.evaluate((n) => new Promise((resolve) => {
     const t0 = performance.now();
     (function poll() {
