@@ -384,18 +384,16 @@
   }
 
   // ---- A new build takes over at the next start --------------------------
-  // A build that installed in the background while an older one played is
-  // waiting; its files are all cached, and the service worker gives a start
-  // its page, so this page is already the new build: it activates its
-  // worker (which then deletes the old build's cache) and plays.
+  // A build that installed in the background while an older one played has
+  // all its files cached; the service worker in control gives a start the
+  // newest such build's page, so this page is already the new build. Its own
+  // worker takes control once no tab of the old one is left (asking it to
+  // take over at once made Chromium hold this start until the old worker was
+  // idle, which could take minutes).
   function startLatest() {
     if ("serviceWorker" in navigator && navigator.serviceWorker.controller) {
       navigator.serviceWorker.getRegistration().then(function (reg) {
-        if (!reg || !reg.waiting) return;
-        const next = reg.waiting;
-        game.update = ["waiting " + next.state];
-        next.addEventListener("statechange", function () { game.update.push(next.state); });
-        next.postMessage({ type: "activate-now" });
+        if (reg && reg.waiting) game.update = "the worker of build " + game.version + " waits for the old one's tabs to close";
       }).catch(function () {});
     }
     start();

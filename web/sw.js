@@ -2,8 +2,9 @@
 // files it caches). It keeps one copy of the page and its versioned files per
 // build in Cache Storage, so the game starts without a network after the
 // first visit. A new build installs in the background (its files are fetched
-// while the old one plays) and waits; at the next start the page is the new
-// build's, which activates it. It only ever touches its own caches, never the player's store
+// while the old one plays) and waits until no tab of the old one is left;
+// meanwhile a start already gets the new build's page (newestPage). It only
+// ever touches its own caches, never the player's store
 // (IndexedDB and localStorage).
 "use strict";
 const PREFIX = "discrelay-";
@@ -48,10 +49,6 @@ self.addEventListener("activate", (event) => {
   })());
 });
 
-self.addEventListener("message", (event) => {
-  if (event.data && event.data.type === "activate-now") self.skipWaiting();
-  if (event.data && event.data.type === "version" && event.ports[0]) event.ports[0].postMessage(BUILD.version);
-});
 
 /// The page of the newest build whose files are all cached: a build that has
 /// installed while an older one still controls the page starts at once.

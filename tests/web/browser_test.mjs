@@ -338,16 +338,13 @@ try {
     throw new Error(`${e.message}: ${JSON.stringify(state)}`);
   });
   const updated = await page.evaluate(() => window.drGame.prefs());
-  await until(page, async () => (await caches.keys()).length === 1, null, "the old build's cache deleted", 20000)
-    .catch(() => {});
   const cachesLeft = await page.evaluate(() => caches.keys());
-  const workerState = await page.evaluate(() => (window.drGame.update || []).join(" -> "));
+  const workerState = await page.evaluate(() => window.drGame.update || "active");
   check(sameStore(updated, again), "the new build takes over at the next start and the store stays",
         `${v1} -> ${v2}: level ${updated.CurrentLevelIndex}, wallet ${updated.TotalCoins}, ` +
         `table ${String(updated.DozerData).length} characters; caches ${cachesLeft.join(", ")}`);
-  // The old build's cache goes when the new worker is active; Chromium lets
-  // the old worker finish what it was doing first, which may take until every
-  // tab of the game is closed. No more than the two builds are kept.
+  // The old build's cache goes when the new worker takes control, once no tab
+  // of the old one is left. No more than the two builds are kept.
   check(cachesLeft.includes("discrelay-" + v2) && cachesLeft.every((c) => c === "discrelay-" + v1 || c === "discrelay-" + v2),
         "the caches hold the new build and at most the old one", `${cachesLeft.join(", ")}; new worker: ${workerState}`);
 
