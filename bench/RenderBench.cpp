@@ -250,6 +250,7 @@ void BM_SceneFrame(benchmark::State& state) {
     BenchScene bench;
     SceneRenderer sceneRenderer;
     sceneRenderer.AttachRenderer(&renderer);
+    sceneRenderer.AttachFont(&renderer.Font()); // labels laid out on the screen, as the game draws them
     RenderFrame frame;
     const RenderTarget target{window.DrawableWidth(), window.DrawableHeight(), window.Framebuffer()};
     for (int i = 0; i < 3; ++i) {
@@ -285,16 +286,22 @@ void BM_SceneFrame(benchmark::State& state) {
 BENCHMARK(BM_SceneFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
 
 // Only the walk of the scene into the draw list, without GL and without moving
-// anything (world matrices stay cached): the floor of cpu_ms_scene.
+// anything (world matrices stay cached): the floor of cpu_ms_scene. /1 lays
+// the labels out on the screen as the game's drawing does (/0: drawn in the
+// world), so the difference is the layout's cost.
 void BM_SceneWalk(benchmark::State& state) {
     BenchScene bench;
     SceneRenderer sceneRenderer;
+    static FontAtlas font;
+    if (state.range(0) && !font.Loaded()) font.Load(FontAtlas::DefaultFontPath());
+    if (state.range(0)) sceneRenderer.AttachFont(&font);
     RenderFrame frame;
     for (auto _ : state) {
         sceneRenderer.Build(bench.scene, 540, 960, frame);
         benchmark::DoNotOptimize(frame.meshes.data());
     }
+    state.counters["labels"] = static_cast<double>(sceneRenderer.Labels().size());
 }
-BENCHMARK(BM_SceneWalk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

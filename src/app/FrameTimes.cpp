@@ -19,9 +19,12 @@ bool FrameTimes::OpenLog(const std::string& path, std::string& error) {
     return true;
 }
 
-void FrameTimes::Record(long frame, double t, double ms, const std::string& state, size_t awake) {
+void FrameTimes::Record(long frame, double t, double ms, double physicsMs, const std::string& state, size_t awake) {
+    const std::string key = state.empty() ? std::string("none") : state;
     m_all.push_back(ms);
-    m_byState[state.empty() ? std::string("none") : state].push_back(ms);
+    m_byState[key].push_back(ms);
+    m_physics.push_back(physicsMs);
+    m_physicsByState[key].push_back(physicsMs);
     if (!m_logging) return;
     nlohmann::ordered_json line;
     line["frame"] = frame;
@@ -29,6 +32,7 @@ void FrameTimes::Record(long frame, double t, double ms, const std::string& stat
     line["ms"] = Round(ms, 1e3);
     line["state"] = state;
     line["awake"] = awake;
+    line["msPhysics"] = Round(physicsMs, 1e3);
     m_log << line.dump() << '\n';
 }
 
@@ -50,11 +54,9 @@ nlohmann::ordered_json FrameTimes::Percentiles(std::vector<double> ms) {
     return out;
 }
 
-nlohmann::ordered_json FrameTimes::Summary() const { return Percentiles(m_all); }
-
-nlohmann::ordered_json FrameTimes::SummaryByState() const {
+nlohmann::ordered_json FrameTimes::ByState(const StateTimes& times) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for (const auto& [state, ms] : m_byState) out[state] = Percentiles(ms);
+    for (const auto& [state, ms] : times) out[state] = Percentiles(ms);
     return out;
 }
 

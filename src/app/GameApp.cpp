@@ -6,6 +6,7 @@
 #include "app/FrameTimes.h"
 #include "app/GameProbe.h"
 #include "app/GameView.h"
+#include "app/LabelsDump.h"
 #include "platform/Engine.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
@@ -355,6 +356,7 @@ bool GameApp::Loop::Step() {
     double now = static_cast<double>(frame + 1) * dt;
     if (!headless) now = Time::unscaledTime + dt;
     const auto frameStart = std::chrono::steady_clock::now();
+    PhysicsSystem::Get().TakeStepMilliseconds(); // what stepped before this frame is not its share
     if (replaying) replay.Pump(now, Input::Pointer(), controls, Screen::width, Screen::height);
     if (autoplayer) autoplayer->Pump(now, scene, Input::Pointer(), controls, Screen::width, Screen::height);
     scene.RunFrame(static_cast<float>(dt));
@@ -362,6 +364,7 @@ bool GameApp::Loop::Step() {
     if (renderingSound) Audio::Get().Render(dt);
     const double frameMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
+    const double physicsMs = PhysicsSystem::Get().TakeStepMilliseconds();
     if (autoplayer) {
         autoplayer->Observe(now, scene);
         for (const std::string& moment : autoplayer->TakeMoments()) {
@@ -375,7 +378,8 @@ bool GameApp::Loop::Step() {
     }
 
     std::string state = GameProbe::StateName();
-    frameTimes.Record(frame, Time::unscaledTime, frameMs, state, PhysicsSystem::Get().World().AwakeBodyCount());
+    frameTimes.Record(frame, Time::unscaledTime, frameMs, physicsMs, state,
+                      PhysicsSystem::Get().World().AwakeBodyCount());
     if (state != lastState && !state.empty()) {
         traceLine({{"kind", "state"}, {"value", state}});
         lastState = state;
@@ -434,6 +438,9 @@ int GameApp::Loop::Finish() {
         dump["frameMs"] = frameTimes.Summary();
         dump["frameMsByState"] = frameTimes.SummaryByState();
         dump["audio"] = renderingSound ? Audio::Get().RenderJson() : nlohmann::json(nullptr);
+        dump["labels"] = LabelsJson(VisibleLabels(scene, Screen::width, Screen::height));
+        dump["frameMsPhysics"] = frameTimes.PhysicsSummary();
+        dump["frameMsPhysicsByState"] = frameTimes.PhysicsSummaryByState();
         std::ofstream out(opt.dumpFile, std::ios::binary | std::ios::trunc);
         out << dump.dump(2) << "\n";
         out.flush();

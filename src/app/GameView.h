@@ -21,7 +21,7 @@ class GameView {
     /// With a recorder, every pointer event is also recorded (unscaled time, screen size).
     virtual bool Poll(PointerInput& pointer, ReplayRecorder* recorder,
                       const std::function<void(bool focused)>& onFocus) = 0;
-    /// Draws the scene as the frame's step 7.
+    /// Draws the scene as the frame's step 8.
     virtual void Draw(Scene& scene) = 0;
     /// Writes the last drawn frame as a PNG.
     virtual bool Screenshot(const std::string& file, std::string& error) = 0;

@@ -25,6 +25,7 @@ bool SceneGameView::EnsureContext() {
     if (!m_window.Open(m_width, m_height, m_headless) || !m_window.HasGl()) return false;
     if (!m_renderer.Init()) return false;
     m_sceneRenderer.AttachRenderer(&m_renderer);
+    m_sceneRenderer.AttachFont(&m_renderer.Font());
     m_ready = true;
     if (!m_headless) {
         Screen::width = m_window.DrawableWidth();

@@ -214,7 +214,16 @@ void CoinDozerP::RestoreSome(size_t read, size_t place) {
     RefundMisfits();
 }
 
-bool CoinDozerP::Misfits(const Transform& coin) const {
+bool CoinDozerP::FixedUnder(const Vec3& p) const {
+    // Looked for from a little above the point, down to KillHeight; the
+    // collector counts.
+    RaycastHit hit;
+    const Vec3 from = p + Vec3{0, kLookFrom, 0};
+    return Physics::Raycast(from, {0, -1, 0}, hit, from.y - KillHeight, Physics::kAllLayers, true,
+                            Physics::kRayStatic | Physics::kRayKinematic);
+}
+
+bool CoinDozerP::Misfits(const Transform& coin, std::optional<bool>& middleSupported) const {
     const Vec3 at = coin.GetPosition();
     // Sunk into the top of a part it is pushed up onto it; deeper, or
     // nearer another face, it would be pushed through the part or out of it.
@@ -224,17 +233,14 @@ bool CoinDozerP::Misfits(const Transform& coin) const {
     // Below the table's top it is a coin stored while it fell off the table:
     // it falls on (into the collector, or to KillHeight).
     if (coin.GetLocalPosition().y < 0) return false;
-    RaycastHit hit;
-    const uint32_t fixed = Physics::kRayStatic | Physics::kRayKinematic;
-    // Nothing of the machine under it (looked for from a little above its
-    // centre, down to KillHeight; the collector counts): it would fall past
-    // everything. Only on a machine with a table under its middle.
-    const auto under = [&](const Vec3& p) {
-        const Vec3 from = p + Vec3{0, kLookFrom, 0};
-        return Physics::Raycast(from, {0, -1, 0}, hit, from.y - KillHeight, Physics::kAllLayers, true, fixed);
-    };
+    // Nothing of the machine under it: it would fall past everything. Only on
+    // a machine with a table under its middle.
+    if (!FixedUnder(at)) {
+        if (!middleSupported) middleSupported = FixedUnder(coinParent->GetPosition());
+        if (*middleSupported) return true;
+    }
     const Vec3 middle = coinParent->GetPosition() + Vec3{0, at.y - coinParent->GetPosition().y, 0};
-    if (!under(at) && under(coinParent->GetPosition())) return true;
+    RaycastHit hit;
     // A wall (a static face that stands upright) between it and the middle of
     // the table, at its height: it lies outside the walls. The pusher, which
     // moves, is no wall.
@@ -285,6 +291,7 @@ void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<
     const TypeInfo* const projectileType = Coins.projectileType ? Coins.projectileType() : nullptr;
     const TypeInfo* const coinvalueType = ComponentRegistry::FindType<Coinvalue>();
     const Gtransform* record = nullptr;
+    std::optional<bool> middleSupported;
     // Each coin is placed, made dynamic and stripped of its FireBall before its
     // load steps run: its physics body is then made once, where the coin lies
     // and already dynamic, instead of kinematic and changed afterwards. The
@@ -314,7 +321,7 @@ void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<
         // by a machine of another shape) would be thrown out of the walls or
         // the pusher, or fall past everything: its value goes to the wallet
         // instead.
-        if (Misfits(*coin->GetTransform())) {
+        if (Misfits(*coin->GetTransform(), middleSupported)) {
             const Coinvalue* value = FindComponent<Coinvalue>(*coin, coinvalueType);
             m_refund = Plus(m_refund, value ? value->cValue : 0);
             ++m_misfits;

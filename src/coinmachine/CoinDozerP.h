@@ -215,7 +215,12 @@ class CoinDozerP : public Component {
     /// in its middle), nothing of the machine under it (it could only fall
     /// past the table and the collector) or a wall between it and the middle
     /// of the table.
-    bool Misfits(const Transform& coin) const;
+    /// `middleSupported`: whether the machine has something under the table's
+    /// middle; the same for every coin of a batch, so looked for once, when a
+    /// coin first needs it.
+    bool Misfits(const Transform& coin, std::optional<bool>& middleSupported) const;
+    /// Whether anything fixed of the machine lies under `p`, down to KillHeight.
+    bool FixedUnder(const Vec3& p) const;
     /// Stores what a restore that met misfits leaves: the table without them
     /// and their value in the wallet, in one store transaction, written as a
     /// payout is (over frames for a long table; Saving() until committed).

@@ -70,8 +70,21 @@ int WrapSub(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - s
 } // namespace
 
 void SpinnerBlock::Start() {
-    if (TextLabel* label = StackCountText.Get()) label->SetText(std::to_string(StackedObjects.size()));
+    if (TextLabel* label = StackCountText.Get()) {
+        label->SetText(std::to_string(StackedObjects.size()));
+        // Only the runner's course builds a block's coin pile; on a level that
+        // does not list the block the count would stay 0 for good, so it is not shown.
+        if (!IsRunnerBlock()) label->SetEnabled(false);
+    }
     LastStackAmount = CurrentTotalAmount;
+}
+
+bool SpinnerBlock::IsRunnerBlock() const {
+    const LevelData* data = LevelData::Instance.Get();
+    if (!data) return false;
+    for (const Ref<SpinnerBlock>& block : data->LevelSpinnerBlock)
+        if (block.Get() == this) return true;
+    return false;
 }
 
 void SpinnerBlock::CreateItemsInCircle(int operation, int amount) {

@@ -87,6 +87,8 @@ class SpinnerBlock : public Component {
     bool IsDiscSet() const { return isdiscSet; }
 
   private:
+    /// The loaded level lists this block among its runner course's blocks.
+    bool IsRunnerBlock() const;
     /// Spawns one disc into the next player's pile; nothing when there is no next player.
     void SpawnDisc();
     void SpawnDiscs(int count);

@@ -295,7 +295,8 @@ void HammerController::StreatchIn() {
 }
 
 Sequence HammerController::IEStreatchIn() {
-    co_await Wait(LRStretchDelay);
+    // No delay shows the curve on the press's own frame.
+    if (LRStretchDelay > 0) co_await Wait(LRStretchDelay);
     if (LineRenderer* line = LR.Get()) line->SetEnabled(true);
     CRStreatchIn = {};
 }

@@ -57,10 +57,25 @@ void Player::RideLabelAbovePile() {
     }
     // The pile: every disc or coin carried under this character (the starting
     // pile, the received pile under the disc holder, the coin stack, the hand).
-    const float baseY = GetTransform()->GetPosition().y;
+    Transform* self = GetTransform();
+    const bool found = m_pileKnown && self->HierarchyRevision() == m_pileRevision;
+    if (!found) {
+        m_pile.clear();
+        for (FireBall* b : GetGameObject()->GetComponentsInChildren<FireBall>()) m_pile.emplace_back(b->GetTransform());
+        m_pileRevision = self->HierarchyRevision();
+        m_pileKnown = true;
+    }
+    // Versions come from one growing clock: the newest one grows exactly when
+    // something among them moved.
+    uint64_t newest = self->Version();
+    for (const Ref<Transform>& t : m_pile)
+        if (const Transform* d = t.Get()) newest = std::max(newest, d->Version());
+    if (found && newest == m_pileVersion) return;
+    m_pileVersion = newest;
+    const float baseY = self->GetPosition().y;
     float top = -1;
-    for (FireBall* b : GetGameObject()->GetComponentsInChildren<FireBall>())
-        top = std::max(top, b->GetTransform()->GetPosition().y - baseY);
+    for (const Ref<Transform>& t : m_pile)
+        if (const Transform* d = t.Get()) top = std::max(top, d->GetPosition().y - baseY);
     Vec3 p = lt->GetLocalPosition();
     p.y = LabelHeight(m_labelHeight, top, labelClearance);
     lt->SetLocalPosition(p);

@@ -5,7 +5,9 @@
 #include "platform/core/Ref.h"
 #include "platform/scene/Component.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dr {
 
@@ -57,10 +59,16 @@ class Player : public Component {
     static float LabelHeight(float ownHeight, float pileTop, float clearance);
 
   private:
-    /// Keeps the count label above the pile the player holds.
+    /// Keeps the count label above the pile the player holds. The pile is
+    /// looked for again only when the character's subtree changes, and the
+    /// label placed only when the pile or the character moved.
     void RideLabelAbovePile();
     float m_labelHeight = 0;
     bool m_labelHeightKnown = false;
+    std::vector<Ref<Transform>> m_pile;
+    bool m_pileKnown = false;
+    uint64_t m_pileRevision = 0; // the subtree's hierarchy revision m_pile was found at
+    uint64_t m_pileVersion = 0;  // the newest placement among the pile and the character, last placed
 };
 
 } // namespace dr

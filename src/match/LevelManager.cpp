@@ -1,6 +1,7 @@
 #include "match/LevelManager.h"
 
 #include "coinmachine/CoinDozerP.h"
+#include "course/WallRows.h"
 #include "launcher/Player.h"
 #include "match/GameManager.h"
 #include "match/LevelDetails.h"
@@ -9,11 +10,13 @@
 #include "platform/scene/Assets.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/Template.h"
 #include "platform/scene/Transform.h"
 #include "platform/store/AnalyticsReporter.h"
 #include "platform/store/Prefs.h"
 #include "platform/ui/ScreenText.h"
+#include "match/LevelTheme.h"
 
 #include <string>
 
@@ -99,6 +102,11 @@ void LevelManager::LoadLevel(int levelIndex) {
                 if (Transform* holder = p->DiscParentTrans.Get()) holder->GetGameObject()->SetActive(false);
         }
     }
+
+    std::vector<Transform*> characters;
+    for (const Ref<Transform>& p : gm->allPlayers) characters.push_back(p.Get());
+    LevelTheme::Apply(LevelTheme::ForLevel(CurrentLevelIndex(), number, Maxlevels), clone, characters, clone->GetScene());
+    if (Scene* scene = clone->GetScene()) WallRows::Arrange(*scene, CurrentLevelIndex());
 
     gm->CurrentPlayerIndex = 0;
     gm->StartSetUpCurrentPlayer();

@@ -6,11 +6,24 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
+#include "platform/ui/ScreenRect.h"
 
 namespace dr {
 
-DR_COMPONENT(AnimateItem) { t.Field("ItemIndex", &AnimateItem::ItemIndex); }
+DR_COMPONENT(AnimateItem) {
+    t.Field("ItemIndex", &AnimateItem::ItemIndex);
+    t.Field("WorldTint", &AnimateItem::WorldTint);
+}
+
+void AnimateItem::Start() {
+    for (const Transform* t = GetTransform(); t; t = t->GetParent())
+        if (GameObject* o = t->GetGameObject(); o && o->GetComponent<ScreenRect>()) return;
+    if (SpriteRenderer* sprite = GetGameObject()->GetComponent<SpriteRenderer>())
+        sprite->color = Color{sprite->color.r * WorldTint.r, sprite->color.g * WorldTint.g,
+                              sprite->color.b * WorldTint.b, sprite->color.a * WorldTint.a};
+}
 
 AnimateItem::FlightDraws AnimateItem::Draw() {
     FlightDraws d;

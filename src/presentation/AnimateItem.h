@@ -25,6 +25,13 @@ class AnimateItem : public Component {
   public:
     /// Nothing reads it.
     int ItemIndex = 2;
+    /// Tint of the item's sprite while it flies in the world rather than on
+    /// the screen canvas: there a sprite is drawn as a flat square of its
+    /// colour, so a coin is tinted gold (white: the sprite's own colour).
+    Color WorldTint{1, 1, 1, 1};
+
+    /// Tints the sprite by WorldTint when no ancestor lies on the canvas.
+    void Start() override;
 
     /// The random draws of one flight, in the order they are made.
     struct FlightDraws {

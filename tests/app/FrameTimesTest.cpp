@@ -1,5 +1,5 @@
-// Per-frame CPU times: the summaries of the dump and the per-frame log, and
-// the runner writing both.
+// Per-frame wall times (the whole frame and its physics step): the summaries
+// of the dump and the per-frame log, and the runner writing both.
 #include "app/FrameTimes.h"
 #include "app/RunnerHarness.h"
 
@@ -41,16 +41,27 @@ TEST(FrameTimesTest, SummariesSplitByStateAndTheLogHasOneLinePerFrame) {
     FrameTimes times;
     std::string error;
     ASSERT_TRUE(times.OpenLog(log, error)) << error;
-    times.Record(1, 0.016667, 4.0, "START", 700);
-    times.Record(2, 0.033333, 1.0, "PLAYING", 12);
-    times.Record(3, 0.05, 3.0, "PLAYING", 10);
-    EXPECT_EQ(times.Summary()["count"], 3);
-    EXPECT_EQ(times.Summary()["max"], 4.0);
-    const nlohmann::ordered_json by = times.SummaryByState();
-    EXPECT_EQ(by["START"]["count"], 1);
-    EXPECT_EQ(by["PLAYING"]["count"], 2);
-    EXPECT_EQ(by["PLAYING"]["max"], 3.0);
-    EXPECT_EQ(by["PLAYING"]["p50"], 1.0);
+    times.Record(1, 0.016667, 4.0, 3.5, "START", 700);
+    times.Record(2, 0.033333, 1.0, 0.25, "PLAYING", 12);
+    times.Record(3, 0.05, 3.0, 0.5, "PLAYING", 10);
+    // The frames' times and their physics share, each over all frames and by state.
+    struct Summaries {
+        const char* what;
+        nlohmann::ordered_json all, byState;
+        double max, playingMax, playingP50;
+    };
+    const Summaries summaries[] = {
+        {"frame", times.Summary(), times.SummaryByState(), 4.0, 3.0, 1.0},
+        {"physics", times.PhysicsSummary(), times.PhysicsSummaryByState(), 3.5, 0.5, 0.25},
+    };
+    for (const Summaries& s : summaries) {
+        EXPECT_EQ(s.all["count"], 3) << s.what;
+        EXPECT_EQ(s.all["max"], s.max) << s.what;
+        EXPECT_EQ(s.byState["START"]["count"], 1) << s.what;
+        EXPECT_EQ(s.byState["PLAYING"]["count"], 2) << s.what;
+        EXPECT_EQ(s.byState["PLAYING"]["max"], s.playingMax) << s.what;
+        EXPECT_EQ(s.byState["PLAYING"]["p50"], s.playingP50) << s.what;
+    }
 
     FrameTimes bad;
     EXPECT_FALSE(bad.OpenLog(h.WorkDir() + "/no/such/folder/frames.jsonl", error));
@@ -69,6 +80,11 @@ TEST(FrameTimesTest, TheRunnerDumpsFrameTimesAndWritesOneLinePerFrame) {
     for (const char* key : {"p50", "p90", "p99", "max"}) EXPECT_GE(r.dump["frameMs"][key].get<double>(), 0.0) << key;
     EXPECT_LE(r.dump["frameMs"]["p50"].get<double>(), r.dump["frameMs"]["p99"].get<double>());
     EXPECT_LE(r.dump["frameMs"]["p99"].get<double>(), r.dump["frameMs"]["max"].get<double>());
+    ASSERT_TRUE(r.dump.contains("frameMsPhysics"));
+    EXPECT_EQ(r.dump["frameMsPhysics"]["count"], frames);
+    EXPECT_GT(r.dump["frameMsPhysics"]["max"].get<double>(), 0.0) << "the fixed steps ran";
+    EXPECT_LE(r.dump["frameMsPhysics"]["max"].get<double>(), r.dump["frameMs"]["max"].get<double>());
+    EXPECT_EQ(r.dump["frameMsPhysicsByState"]["PLAYING"]["count"], r.dump["frameMsByState"]["PLAYING"]["count"]);
     int byState = 0;
     for (const char* state : {"START", "TRANSITION", "PLAYING"}) {
         ASSERT_TRUE(r.dump["frameMsByState"].contains(state)) << state;
@@ -86,6 +102,8 @@ TEST(FrameTimesTest, TheRunnerDumpsFrameTimesAndWritesOneLinePerFrame) {
         EXPECT_EQ(j["frame"], n);
         EXPECT_NEAR(j["t"].get<double>(), n / 60.0, 1e-5);
         EXPECT_GE(j["ms"].get<double>(), 0.0);
+        EXPECT_GE(j["msPhysics"].get<double>(), 0.0);
+        EXPECT_LE(j["msPhysics"].get<double>(), j["ms"].get<double>()) << "the physics step is part of the frame";
         EXPECT_GE(j["awake"].get<int>(), 0);
         lastState = j["state"];
     }

@@ -1,6 +1,7 @@
 // Every shipped level (throw and runner) is decided by the player's choices: the built-in
 // player wins it at its best throws and loses it at its worst, in the game
 // scene itself.
+#include "app/AutoPlayFrame.h"
 #include "app/autoplay/AutoPlayer.h"
 #include "app/ShippedLevels.h"
 #include "support/GameSceneFixture.h"
@@ -23,14 +24,8 @@ class LevelChoiceTest : public GameSceneTest {
         LevelManager::ForcedLevelTestNumber = 0;
         AutoPlayer player(1);
         player.SetWorstThrows(worst);
-        std::vector<std::string> controls;
         for (int frame = 0; frame < 60 * 120; ++frame) {
-            const double now = Time::unscaledTime + kDt;
-            player.Pump(now, *scene, Input::Pointer(), controls, Screen::width, Screen::height);
-            for (const std::string& c : controls) Button::PressByMethodName(*scene, c);
-            controls.clear();
-            Frame();
-            player.Observe(now, *scene);
+            dr::test::AutoPlayFrame(*scene, player, kDt, [this] { Frame(); });
             if (!player.Levels().empty() && player.Levels().back().outcome != "unfinished")
                 return player.Levels().back().outcome;
         }

@@ -7,6 +7,7 @@
 #include "platform/scene/GameObject.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace dr;
 using dr::test::GameSceneTest;
@@ -15,9 +16,12 @@ namespace {
 
 class AimTest : public GameSceneTest {
   protected:
-    void Begin() {
+    /// Builds the scene, starts play and presses; `beforePress` runs just
+    /// before the press.
+    void Begin(const std::function<void()>& beforePress = {}) {
         Build();
         StartPlay();
+        if (beforePress) beforePress();
         x0 = 270;
         y0 = 480;
         Press(x0, y0);
@@ -118,8 +122,14 @@ TEST_F(AimTest, SidewaysDragBendsTheCurveAndBlendsTheAim) {
         math::Approximately(hammer()->trajectoryPoints.back(), Vec3(hammer()->point3.x, 0.5f, hammer()->point3.z)));
 }
 
-TEST_F(AimTest, LineShowsOnlyAfterTheStretchDelayAndAPressRestartsIt) {
+TEST_F(AimTest, TheSceneShowsTheLineOnThePressFrame) {
     Begin();
+    EXPECT_TRUE(hammer()->LR->IsEnabled());
+    EXPECT_FALSE(hammer()->IsStreatchInRunning());
+}
+
+TEST_F(AimTest, LineShowsOnlyAfterTheStretchDelayAndAPressRestartsIt) {
+    Begin([this] { hammer()->LRStretchDelay = 0.5f; });
     EXPECT_FALSE(hammer()->LR->IsEnabled());
     RunFor(0.5f); // 0.25 s of game time at time scale 0.5
     EXPECT_FALSE(hammer()->LR->IsEnabled());

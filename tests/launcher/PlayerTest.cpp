@@ -123,3 +123,46 @@ TEST_F(PlayerTest, CountLabelRidesAboveAPileOfFortyAndComesBackDown) {
     player->LateUpdate();
     EXPECT_FLOAT_EQ(label->GetTransform()->GetLocalPosition().y, own) << "a small pile leaves the label where it was";
 }
+
+TEST_F(PlayerTest, CountLabelFollowsEveryChangeOfThePileAndStaysPutWhileNothingChanges) {
+    TextLabel* label = player->DiscCounttxt.Get();
+    ASSERT_TRUE(label);
+    Transform* lt = label->GetTransform();
+    const float own = lt->GetLocalPosition().y;
+    auto disc = Assets::LoadTemplate("Prefabs/Disc");
+    ASSERT_TRUE(disc);
+    const Vec3 base = player->GetTransform()->GetPosition();
+    auto add = [&](Transform* under, float height) {
+        GameObject* d = Instantiate(disc.get(), base + Vec3{0, height, -1}, math::kIdentity);
+        d->GetTransform()->SetParent(under, true);
+        return d;
+    };
+    auto labelAbove = [&] { return lt->GetPosition().y - base.y; };
+    const float clearance = player->labelClearance;
+    const float high = own + 10; // well above where the label sits on its own
+
+    GameObject* top = add(player->DiscParentTrans.Get(), high);
+    GameObject* lower = add(player->DiscParentTrans.Get(), high - 2);
+    player->LateUpdate();
+    EXPECT_NEAR(labelAbove(), high + clearance, 1e-3f);
+
+    const uint64_t placed = lt->Version();
+    for (int i = 0; i < 3; ++i) player->LateUpdate();
+    EXPECT_EQ(lt->Version(), placed) << "nothing changed: the label is not placed again";
+
+    top->GetTransform()->SetPosition(base + Vec3{0, high + 3, -1});
+    player->LateUpdate();
+    EXPECT_NEAR(labelAbove(), high + 3 + clearance, 1e-3f) << "a disc of the pile moved up";
+
+    top->GetTransform()->SetParent(nullptr, true);
+    player->LateUpdate();
+    EXPECT_NEAR(labelAbove(), high - 2 + clearance, 1e-3f) << "the top disc left the pile";
+
+    lower->SetActive(false);
+    player->LateUpdate();
+    EXPECT_FLOAT_EQ(lt->GetLocalPosition().y, own) << "the last disc was hidden";
+
+    add(player->HandParent.Get(), high + 1);
+    player->LateUpdate();
+    EXPECT_NEAR(labelAbove(), high + 1 + clearance, 1e-3f) << "a disc came into the hand";
+}

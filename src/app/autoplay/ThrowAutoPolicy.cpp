@@ -34,7 +34,7 @@ namespace dr {
 namespace {
 
 constexpr int kFramesPerCandidate = 2;
-constexpr double kHoldBeforeRelease = 1.2; // the aim line shows about 1 s after a press
+constexpr double kHoldBeforeRelease = 1.2; // the aim view has settled by then (the line shows on the press)
 
 int Live(const std::vector<Ref<FireBall>>& list) {
     int n = 0;
@@ -126,23 +126,16 @@ int Apply(ItemOperatoin op, int amount, int n) {
     return 0;
 }
 
-} // namespace
+/// The course pieces a volley meets, found once for all the sway values of a
+/// prediction (each search walks the whole scene, the coin table included).
+struct CoursePieces {
+    std::vector<ItemPartData*> gates = All<ItemPartData>();
+    std::vector<ItemObstacle*> obstacles = All<ItemObstacle>();
+    std::vector<ItemFinalData*> finals = All<ItemFinalData>();
+    std::vector<TriggerChecker*> bots = All<TriggerChecker>();
+};
 
-int ThrowAutoPolicy::PredictPile(const std::vector<Vec3>& path, int n) {
-    // The pieces sway while the volley flies; a throw counts for what it gives
-    // wherever in its sway each piece is met.
-    int worst = std::numeric_limits<int>::max();
-    for (float s : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}) worst = std::min(worst, PredictPileAt(path, n, s));
-    return worst;
-}
-
-int ThrowAutoPolicy::PredictPileAtBest(const std::vector<Vec3>& path, int n) {
-    int best = 0;
-    for (float s : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}) best = std::max(best, PredictPileAt(path, n, s));
-    return best;
-}
-
-int ThrowAutoPolicy::PredictPileAt(const std::vector<Vec3>& path, int n, float sway) {
+int PileAt(const CoursePieces& pieces, const std::vector<Vec3>& path, int n, float sway) {
     struct Event {
         float at;
         int kind; // 0 gate, 1 obstacle, 2 bot
@@ -151,7 +144,7 @@ int ThrowAutoPolicy::PredictPileAt(const std::vector<Vec3>& path, int n, float s
     };
     std::vector<Event> events;
     constexpr float kDisc = 0.25f;
-    for (ItemPartData* gate : All<ItemPartData>()) {
+    for (ItemPartData* gate : pieces.gates) {
         SpinnerBlock* block = gate->Mainblock.Get();
         if (!block || block->isCompleted) continue;
         Box b;
@@ -159,19 +152,19 @@ int ThrowAutoPolicy::PredictPileAt(const std::vector<Vec3>& path, int n, float s
         const float at = PathEnters(path, *b.t, b.center, b.half, Sway(*gate) * sway);
         if (at >= 0) events.push_back({at, 0, gate->Amount, gate->opertaion});
     }
-    for (ItemObstacle* o : All<ItemObstacle>()) {
+    for (ItemObstacle* o : pieces.obstacles) {
         Box b;
         if (!BoxOf(*o, kDisc, b)) continue;
         const float at = PathEnters(path, *b.t, b.center, b.half);
         if (at >= 0) events.push_back({at, 1, o->Amount, ItemOperatoin::ADD});
     }
-    for (ItemFinalData* o : All<ItemFinalData>()) {
+    for (ItemFinalData* o : pieces.finals) {
         Box b;
         if (!BoxOf(*o, kDisc, b)) continue;
         const float at = PathEnters(path, *b.t, b.center, b.half);
         if (at >= 0) events.push_back({at, 1, o->Amount, ItemOperatoin::ADD});
     }
-    for (TriggerChecker* c : All<TriggerChecker>()) {
+    for (TriggerChecker* c : pieces.bots) {
         AiBot* bot = c->myBot.Get();
         // A bot jumps at discs that come within its own trigger, and a
         // wandering one walks: keep clear of the whole reach.
@@ -192,6 +185,28 @@ int ThrowAutoPolicy::PredictPileAt(const std::vector<Vec3>& path, int n, float s
         if (e.kind == 2) n = 0;
     }
     return 0;
+}
+
+} // namespace
+
+int ThrowAutoPolicy::PredictPile(const std::vector<Vec3>& path, int n) {
+    // The pieces sway while the volley flies; a throw counts for what it gives
+    // wherever in its sway each piece is met.
+    const CoursePieces pieces;
+    int worst = std::numeric_limits<int>::max();
+    for (float s : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}) worst = std::min(worst, PileAt(pieces, path, n, s));
+    return worst;
+}
+
+int ThrowAutoPolicy::PredictPileAtBest(const std::vector<Vec3>& path, int n) {
+    const CoursePieces pieces;
+    int best = 0;
+    for (float s : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}) best = std::max(best, PileAt(pieces, path, n, s));
+    return best;
+}
+
+int ThrowAutoPolicy::PredictPileAt(const std::vector<Vec3>& path, int n, float sway) {
+    return PileAt(CoursePieces{}, path, n, sway);
 }
 
 float ThrowAutoPolicy::ScoreBonusPath(const std::vector<Vec3>& path) {

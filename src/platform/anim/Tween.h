@@ -14,7 +14,7 @@
 // Rotations to an absolute target take the shortest way; relative rotations turn
 // by the full Euler amount given (a relative 360 about y is a whole turn).
 //
-// Tweens advance in the frame's step 5 (after waits and Invoke calls) on scaled
+// Tweens advance in the frame's step 6 (after waits and Invoke calls) on scaled
 // time unless SetUpdateUnscaled; see TweenManager.
 #include "platform/anim/Ease.h"
 #include "platform/anim/LoopType.h"

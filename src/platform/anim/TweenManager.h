@@ -1,6 +1,6 @@
 #pragma once
 // Holds and advances every tween. One per process (Get()); the frame loop calls
-// Update in step 5 through the scene's afterUpdate hook (InstallInto). Tweens
+// Update in step 6 through the scene's afterUpdate hook (InstallInto). Tweens
 // created during an Update join from the next one; tweens created earlier in the
 // frame advance in the same frame. Clear() drops everything (tests, reloads).
 #include "platform/anim/Tween.h"

@@ -2,7 +2,7 @@
 // The game's view of pointer input: the primary pointer (first touch or left
 // mouse button), its position in pixels from the bottom-left corner, the raw
 // horizontal axis "Mouse X", and this frame's drag events. The frame loop
-// samples it once per frame (step 1); window events and replay scripts feed the
+// samples it once per frame (step 2); window events and replay scripts feed the
 // same PointerInput, so game code cannot tell them apart.
 #include "platform/core/Math.h"
 #include "platform/input/PointerInput.h"

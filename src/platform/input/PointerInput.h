@@ -7,7 +7,7 @@
 // top-left y). Each event names its source, so the first touch and the left
 // mouse button are one pointer and the game cannot tell the sources apart.
 //
-// Sampling: BeginFrame (step 1 of the frame) applies the queued events and
+// Sampling: BeginFrame (step 2 of the frame) applies the queued events and
 // fixes this frame's readings until the next BeginFrame.
 // - A frame takes at most one button transition: queued events are applied up
 //   to the next transition after the first one, which waits for the next
@@ -60,7 +60,7 @@ class PointerInput {
     /// One drag event with a vector in pixels.
     void Drag(float dx, float dy);
 
-    /// Frame step 1: applies the queued events and samples this frame.
+    /// Frame step 2: applies the queued events and samples this frame.
     void BeginFrame();
 
     // This frame's readings.

@@ -22,6 +22,7 @@ class Collider : public Component {
     float friction = 0.6f;
     float bounciness = 0;
 
+    Collider* AsCollider() final { return this; }
     void SetTrigger(bool trigger);
     bool IsTrigger() const { return isTrigger; }
     /// The enabled Rigidbody on this collider's object or its nearest parent

@@ -6,6 +6,9 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
 
+#include <chrono>
+#include <typeinfo>
+
 namespace dr {
 
 PhysicsSystem& PhysicsSystem::Get() {
@@ -19,6 +22,7 @@ void PhysicsSystem::ResetWorld() {
     for (Entry& e : m_entries) e.collider->m_body = {};
     m_entries.clear();
     m_world->Reset();
+    m_stepMs = 0;
 }
 
 void PhysicsSystem::InstallInto(Scene& scene) {
@@ -42,7 +46,9 @@ Collider* PhysicsSystem::ColliderOf(uint64_t user) {
 const Rigidbody* PhysicsSystem::ActiveRigidbody(const GameObject* object, const Rigidbody* leaving) {
     if (!object) return nullptr;
     for (auto& comp : object->Components()) {
-        auto* rb = dynamic_cast<const Rigidbody*>(comp.get());
+        // Rigidbody is final: its exact type is all there is to compare.
+        const Component* c = comp.get();
+        const auto* rb = typeid(*c) == typeid(Rigidbody) ? static_cast<const Rigidbody*>(c) : nullptr;
         if (rb && rb != leaving && rb->IsActiveAndEnabled()) return rb;
     }
     return nullptr;
@@ -73,7 +79,7 @@ void PhysicsSystem::Add(Collider* c) {
                 first = true;
                 break;
             }
-            if (auto* other = dynamic_cast<Collider*>(comp.get()); other && other->m_body) break;
+            if (Collider* other = comp->AsCollider(); other && other->m_body) break;
         }
         if (first) {
             d.hasRigidbody = true;
@@ -84,7 +90,7 @@ void PhysicsSystem::Add(Collider* c) {
             d.angularDamping = rb->angularDrag;
             // A collider after this one may have carried the body so far.
             for (auto& comp : object->Components())
-                if (auto* other = dynamic_cast<Collider*>(comp.get());
+                if (Collider* other = comp->AsCollider();
                     other && other != c && other->m_body && m_world->HasRigidbody(other->m_body))
                     demoted.push_back(other);
         }
@@ -132,7 +138,7 @@ void PhysicsSystem::Rebind(GameObject* object, const Rigidbody* leaving) {
     const Rigidbody* rb = ActiveRigidbody(object, leaving);
     bool carried = false;
     for (auto& comp : object->Components()) {
-        auto* c = dynamic_cast<Collider*>(comp.get());
+        Collider* c = comp->AsCollider();
         if (!c || !c->m_body) continue;
         ApplyRigidbody(c, carried ? nullptr : rb);
         carried = true;
@@ -215,10 +221,18 @@ void PhysicsSystem::DeliverTriggers() {
 }
 
 void PhysicsSystem::FixedStep(float dt) {
+    const auto start = std::chrono::steady_clock::now();
     PushPoses();
     m_world->Step(dt);
     PullPoses();
+    m_stepMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     DeliverTriggers();
+}
+
+double PhysicsSystem::TakeStepMilliseconds() {
+    const double ms = m_stepMs;
+    m_stepMs = 0;
+    return ms;
 }
 
 } // namespace dr

@@ -37,6 +37,10 @@ class PhysicsSystem {
     PhysicsWorld& World() { return *m_world; }
     /// One fixed step (the frame loop's fixed-step hook).
     void FixedStep(float dt);
+    /// Wall-clock milliseconds the fixed steps spent on physics since the last
+    /// call: moved transforms pushed to the world, the world's step, the poses
+    /// pulled back; not the trigger entries' callbacks, which are game code.
+    double TakeStepMilliseconds();
     /// Installs FixedStep as the scene's fixed-step hook (after any hook already there).
     void InstallInto(Scene& scene);
     /// Drops every body and starts afresh (keeps gravity and layer matrix).
@@ -78,6 +82,7 @@ class PhysicsSystem {
 
     std::unique_ptr<PhysicsWorld> m_world;
     std::vector<Entry> m_entries; // Collider::m_entry indexes it
+    double m_stepMs = 0;
 };
 
 } // namespace dr

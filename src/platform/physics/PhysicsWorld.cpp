@@ -45,6 +45,10 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     Impl& w = *m_impl;
+    if (w.locked) {
+        Log::EngineError("PhysicsWorld: CreateBody called from inside a step rejected");
+        return {};
+    }
     Quat rotation;
     if (!CheckVec("CreateBody position", desc.position) || !CheckVec("CreateBody scale", desc.scale) ||
         !CheckRotation("CreateBody rotation", desc.rotation, rotation) ||
@@ -542,22 +546,39 @@ const PhysicsSettings& PhysicsWorld::Settings() const { return m_impl->settings;
 
 void PhysicsWorld::Step(float dt) {
     Impl& w = *m_impl;
+    if (w.locked) {
+        Log::EngineError("PhysicsWorld: Step called from inside a step rejected");
+        return;
+    }
     if (!(dt > 0) || !std::isfinite(dt)) {
         Log::EngineError("PhysicsWorld: Step with time step " + std::to_string(dt) + " rejected");
         return;
     }
+    // Nothing the step calls may step the world again or add a body to it.
+    w.locked = true;
+
+    // 1. flush of destroyed and disabled bodies; the last step's output cleared
     w.Flush();
     w.entries.clear();
     w.movedPoses.clear();
     w.tracker.BeginStep();
+    // 2. trigger list
     w.RefreshTriggerList();
+    // 3. waking disturbed coins
     w.WakeAroundDisturbed();
+    // 4. fast-body sweeps noted
     if (w.triggersInWorld > 0) w.NoteFastBodies(dt);
+
+    // 5.-13. the engine world's step: TunedDynamicsWorld::internalSingleStepSimulation
     w.world->stepSimulation(dt, 0, dt);
+
+    // 14. trigger tracking
     w.tracker.EndOverlaps();
     w.RunSweeps();
     w.ClearSweeps();
+    // 15. sleep pass
     w.SleepPass(dt);
+    // 16. entries out, invariants
     for (const TriggerTracker::Entry& e : w.tracker.Entries()) {
         const BodyId trigger = w.IdOf(e.trigger);
         const BodyId other = w.IdOf(e.other);
@@ -568,6 +589,7 @@ void PhysicsWorld::Step(float dt) {
         const std::vector<std::string> failures = w.CheckInvariants(true);
         if (!failures.empty()) check(failures);
     }
+    w.locked = false;
 }
 
 const std::vector<TriggerEnter>& PhysicsWorld::TriggerEnters() const { return m_impl->entries; }

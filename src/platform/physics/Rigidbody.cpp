@@ -17,7 +17,7 @@ Collider* Rigidbody::BodyCollider() const {
     GameObject* o = GetGameObject();
     if (!o) return nullptr;
     for (auto& c : o->Components())
-        if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->m_body) return col;
+        if (Collider* col = c->AsCollider(); col && col->m_body) return col;
     return nullptr;
 }
 

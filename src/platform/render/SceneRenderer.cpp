@@ -75,6 +75,8 @@ struct SceneRenderer::Walk {
     const Light* light = nullptr;
 };
 
+void SceneRenderer::AttachFont(const FontAtlas* font) { m_font = font; }
+
 void SceneRenderer::AttachRenderer(Renderer* renderer) {
     m_renderer = renderer;
     m_sprites.clear();
@@ -110,6 +112,8 @@ void SceneRenderer::Build(const Scene& scene, int width, int height, RenderFrame
     frame.worldTexts.resize(walk.worldTexts);
     frame.screenTexts.resize(walk.screenTexts);
     EmitLight(walk.light, frame);
+    if (m_font && m_font->Loaded())
+        m_layout.Place(frame, *m_font, width, height, [this](const std::string& name) { return SpriteId(name); });
 
     m_stats.objectsVisited = walk.visited;
     m_stats.buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -149,146 +153,174 @@ void SceneRenderer::EmitLight(const Light* light, RenderFrame& frame) const {
     frame.light = l;
 }
 
+// What one object contributes, gathered in one pass over its components.
+struct SceneRenderer::ObjectParts {
+    const ScreenRect* screenRect = nullptr;
+    const ScreenImage* image = nullptr;
+    const ScreenText* text = nullptr;
+    const SpriteRenderer* sprite = nullptr;
+};
+
 void SceneRenderer::Visit(GameObject& object, Walk& walk, const Rect* parentRect, Vec2 parentScale) {
     if (object.IsDestroyed() || !object.IsActiveInHierarchy()) return;
     ++walk.visited;
     const DrawnTypes& types = Types();
     const Transform* transform = object.GetTransform();
-    RenderFrame& frame = walk.frame;
 
-    const ScreenRect* screenRect = nullptr;
-    const ScreenImage* image = nullptr;
-    const ScreenText* text = nullptr;
-    const SpriteRenderer* sprite = nullptr;
+    ObjectParts parts;
     for (const auto& owned : object.Components()) {
         const Component* c = owned.get();
         if (c == transform || c->IsDestroyed()) continue;
         const TypeInfo* type = c->GetTypeInfo();
         if (type == types.rect) {
-            screenRect = static_cast<const ScreenRect*>(c); // placement counts even when disabled
+            parts.screenRect = static_cast<const ScreenRect*>(c); // placement counts even when disabled
             continue;
         }
         if (!c->IsEnabled()) continue;
         if (type == types.mesh) {
-            const auto* m = static_cast<const MeshRenderer*>(c);
-            MeshInstance& inst = frame.meshes.emplace_back();
-            inst.mesh = static_cast<MeshKind>(m->mesh);
-            inst.material.baseColor = m->baseColor;
-            inst.material.emissive = m->emissive;
-            inst.material.opacity = m->opacity * m->baseColor.a;
-            inst.material.unlit = m->unlit;
-            inst.material.castShadows = m->castShadows;
-            inst.model = transform->LocalToWorldMatrix();
+            EmitMesh(*static_cast<const MeshRenderer*>(c), *transform, walk);
         } else if (type == types.line) {
-            const auto* l = static_cast<const LineRenderer*>(c);
-            if (l->positions.size() < 2) continue;
-            if (walk.lines == frame.lines.size()) frame.lines.emplace_back();
-            LineStrip& strip = frame.lines[walk.lines++];
-            strip.points.resize(l->positions.size());
-            if (l->useWorldSpace) {
-                std::copy(l->positions.begin(), l->positions.end(), strip.points.begin());
-            } else {
-                const Mat4& m = transform->LocalToWorldMatrix();
-                for (std::size_t i = 0; i < l->positions.size(); ++i)
-                    strip.points[i] = Vec3(m * Vec4(l->positions[i], 1));
-            }
-            strip.width = (l->startWidth + l->EndWidth()) * 0.5f;
-            strip.color = l->color;
+            EmitLine(*static_cast<const LineRenderer*>(c), *transform, walk);
         } else if (type == types.label) {
-            const auto* t = static_cast<const TextLabel*>(c);
-            if (t->text.empty() || t->color.a <= 0) continue;
-            if (walk.worldTexts == frame.worldTexts.size()) frame.worldTexts.emplace_back();
-            WorldText& w = frame.worldTexts[walk.worldTexts++];
-            const Mat4& m = transform->LocalToWorldMatrix();
-            w.text = t->text;
-            w.position = Vec3(m[3]);
-            w.rotation = transform->GetRotation();
-            w.faceCamera = t->faceCamera;
-            w.size = t->fontSize * glm::length(Vec3(m[1]));
-            w.color = t->color;
-            w.outline = kLabelOutline;
-            w.outlineColor = kOutlineColor;
+            EmitLabel(*static_cast<const TextLabel*>(c), *transform, walk);
         } else if (type == types.particles) {
-            for (const Particle& p : static_cast<const ParticleSystem*>(c)->Particles()) {
-                if (p.color.a <= 0) continue;
-                frame.particles.push_back(ParticleQuad{p.position, p.size, p.color, 0.0f, true});
-            }
+            EmitParticles(*static_cast<const ParticleSystem*>(c), walk);
         } else if (type == types.image) {
-            image = static_cast<const ScreenImage*>(c);
+            parts.image = static_cast<const ScreenImage*>(c);
         } else if (type == types.text) {
-            text = static_cast<const ScreenText*>(c);
+            parts.text = static_cast<const ScreenText*>(c);
         } else if (type == types.sprite) {
-            sprite = static_cast<const SpriteRenderer*>(c);
+            parts.sprite = static_cast<const SpriteRenderer*>(c);
         } else if (type == types.light) {
             if (!walk.light) walk.light = static_cast<const Light*>(c);
         }
     }
 
-    // Canvas placement, top-down: the rectangle in reference pixels and the
-    // scale carried to the children.
     Rect rect = parentRect ? *parentRect : walk.canvas;
     Vec2 scale = parentScale;
-    const bool onCanvas = screenRect || parentRect;
-    if (screenRect) {
-        const Rect parent = parentRect ? *parentRect : walk.canvas;
-        const Vec2 pmin = parent.Min(), psize = parent.Size();
-        const Vec2 a0 = pmin + screenRect->anchorMin * psize;
-        const Vec2 a1 = pmin + screenRect->anchorMax * psize;
-        const Vec2 own{transform->GetLocalScale().x, transform->GetLocalScale().y};
-        scale = parentScale * own;
-        const Vec2 size = ((a1 - a0) + screenRect->sizeDelta * parentScale) * own;
-        const Vec2 pivotPos = a0 + (a1 - a0) * screenRect->pivot + screenRect->anchoredPosition * parentScale;
-        const Vec2 min = pivotPos - screenRect->pivot * size;
-        rect = Rect{min.x, min.y, size.x, size.y};
-    }
-    if (onCanvas || image || text) {
-        const int order = walk.order++;
-        if (image && image->color.a > 0) {
-            frame.screenRects.push_back(CanvasRect{ToArea(rect), image->color,
-                                                   image->cornerRadius * std::min(scale.x, scale.y),
-                                                   SpriteId(image->sprite), order});
-        }
-        if (text && !text->text.empty()) {
-            if (walk.screenTexts == frame.screenTexts.size()) frame.screenTexts.emplace_back();
-            CanvasText& s = frame.screenTexts[walk.screenTexts++];
-            s.text = text->text;
-            s.rect = ToArea(rect);
-            s.fontSize = text->fontSize * scale.y;
-            s.color = text->color;
-            s.align = ToAlign(text->alignment);
-            s.verticalAlign = TextVerticalAlign::Middle;
-            s.outline = kScreenTextOutline;
-            s.outlineColor = kOutlineColor;
-            s.sortingOrder = order;
-        }
-    }
-    if (sprite && sprite->color.a > 0) {
-        if (onCanvas && parentRect) {
-            // A sprite item on the canvas (an item flying to a counter).
-            const Vec3 local = transform->GetLocalPosition();
-            const Vec3 ls = transform->GetLocalScale();
-            const Vec2 size = sprite->size * Vec2{ls.x, ls.y} * parentScale;
-            const Vec2 centre = parentRect->Center() + Vec2{local.x, local.y} * parentScale;
-            frame.screenRects.push_back(CanvasRect{{centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y},
-                                                   sprite->color,
-                                                   0.0f,
-                                                   SpriteId(sprite->sprite),
-                                                   walk.order++ + sprite->sortingOrder});
-        } else {
-            const Mat4& m = transform->LocalToWorldMatrix();
-            const float s =
-                std::max(sprite->size.x * glm::length(Vec3(m[0])), sprite->size.y * glm::length(Vec3(m[1])));
-            Color color = sprite->color;
-            if (sprite->sprite == "coin") color = Color{color.r * 1.0f, color.g * 0.84f, color.b * 0.22f, color.a};
-            frame.particles.push_back(
-                ParticleQuad{Vec3(m[3]), s, color, 0.0f, sprite->sprite == "circle" || sprite->sprite == "coin"});
-        }
-    }
+    const bool onCanvas = parts.screenRect || parentRect;
+    if (parts.screenRect) PlaceOnCanvas(*parts.screenRect, *transform, walk, parentRect, parentScale, rect, scale);
+    if (onCanvas || parts.image || parts.text) EmitCanvasParts(parts, rect, scale, walk);
+    if (parts.sprite && parts.sprite->color.a > 0) EmitSprite(*parts.sprite, *transform, walk, onCanvas ? parentRect : nullptr, parentScale);
 
     const Rect* childRect = onCanvas ? &rect : nullptr;
     for (const Transform* child : transform->Children())
         if (child && !child->IsDestroyed())
             if (GameObject* o = child->GetGameObject()) Visit(*o, walk, childRect, scale);
+}
+
+void SceneRenderer::EmitMesh(const MeshRenderer& m, const Transform& transform, Walk& walk) {
+    MeshInstance& inst = walk.frame.meshes.emplace_back();
+    inst.mesh = static_cast<MeshKind>(m.mesh);
+    inst.material.baseColor = m.baseColor;
+    inst.material.emissive = m.emissive;
+    inst.material.opacity = m.opacity * m.baseColor.a;
+    inst.material.unlit = m.unlit;
+    inst.material.castShadows = m.castShadows;
+    inst.model = transform.LocalToWorldMatrix();
+}
+
+void SceneRenderer::EmitLine(const LineRenderer& l, const Transform& transform, Walk& walk) {
+    if (l.positions.size() < 2) return;
+    RenderFrame& frame = walk.frame;
+    if (walk.lines == frame.lines.size()) frame.lines.emplace_back();
+    LineStrip& strip = frame.lines[walk.lines++];
+    strip.points.resize(l.positions.size());
+    if (l.useWorldSpace) {
+        std::copy(l.positions.begin(), l.positions.end(), strip.points.begin());
+    } else {
+        const Mat4& m = transform.LocalToWorldMatrix();
+        for (std::size_t i = 0; i < l.positions.size(); ++i) strip.points[i] = Vec3(m * Vec4(l.positions[i], 1));
+    }
+    strip.width = (l.startWidth + l.EndWidth()) * 0.5f;
+    strip.color = l.color;
+}
+
+void SceneRenderer::EmitLabel(const TextLabel& t, const Transform& transform, Walk& walk) {
+    if ((t.text.empty() && t.icon.empty()) || t.color.a <= 0) return;
+    RenderFrame& frame = walk.frame;
+    if (walk.worldTexts == frame.worldTexts.size()) frame.worldTexts.emplace_back();
+    WorldText& w = frame.worldTexts[walk.worldTexts++];
+    const Mat4& m = transform.LocalToWorldMatrix();
+    w.text = t.text;
+    w.icon = t.icon;
+    w.priority = t.priority;
+    w.position = Vec3(m[3]);
+    w.rotation = transform.GetRotation();
+    w.faceCamera = t.faceCamera;
+    w.size = t.fontSize * glm::length(Vec3(m[1]));
+    w.color = t.color;
+    w.outline = kLabelOutline;
+    w.outlineColor = kOutlineColor;
+}
+
+void SceneRenderer::EmitParticles(const ParticleSystem& system, Walk& walk) {
+    for (const Particle& p : system.Particles()) {
+        if (p.color.a <= 0) continue;
+        walk.frame.particles.push_back(ParticleQuad{p.position, p.size, p.color, 0.0f, true});
+    }
+}
+
+// Canvas placement, top-down: the rectangle in reference pixels and the scale
+// carried to the children.
+void SceneRenderer::PlaceOnCanvas(const ScreenRect& screenRect, const Transform& transform, const Walk& walk,
+                                  const Rect* parentRect, Vec2 parentScale, Rect& rect, Vec2& scale) {
+    const Rect parent = parentRect ? *parentRect : walk.canvas;
+    const Vec2 pmin = parent.Min(), psize = parent.Size();
+    const Vec2 a0 = pmin + screenRect.anchorMin * psize;
+    const Vec2 a1 = pmin + screenRect.anchorMax * psize;
+    const Vec2 own{transform.GetLocalScale().x, transform.GetLocalScale().y};
+    scale = parentScale * own;
+    const Vec2 size = ((a1 - a0) + screenRect.sizeDelta * parentScale) * own;
+    const Vec2 pivotPos = a0 + (a1 - a0) * screenRect.pivot + screenRect.anchoredPosition * parentScale;
+    const Vec2 min = pivotPos - screenRect.pivot * size;
+    rect = Rect{min.x, min.y, size.x, size.y};
+}
+
+void SceneRenderer::EmitCanvasParts(const ObjectParts& parts, const Rect& rect, Vec2 scale, Walk& walk) {
+    RenderFrame& frame = walk.frame;
+    const int order = walk.order++;
+    if (parts.image && parts.image->color.a > 0) {
+        frame.screenRects.push_back(CanvasRect{ToArea(rect), parts.image->color,
+                                               parts.image->cornerRadius * std::min(scale.x, scale.y),
+                                               SpriteId(parts.image->sprite), order});
+    }
+    if (parts.text && !parts.text->text.empty()) {
+        if (walk.screenTexts == frame.screenTexts.size()) frame.screenTexts.emplace_back();
+        CanvasText& s = frame.screenTexts[walk.screenTexts++];
+        s.text = parts.text->text;
+        s.rect = ToArea(rect);
+        s.fontSize = parts.text->fontSize * scale.y;
+        s.color = parts.text->color;
+        s.align = ToAlign(parts.text->alignment);
+        s.verticalAlign = TextVerticalAlign::Middle;
+        s.outline = kScreenTextOutline;
+        s.outlineColor = kOutlineColor;
+        s.sortingOrder = order;
+    }
+}
+
+void SceneRenderer::EmitSprite(const SpriteRenderer& sprite, const Transform& transform, Walk& walk,
+                               const Rect* canvasParent, Vec2 parentScale) {
+    RenderFrame& frame = walk.frame;
+    if (canvasParent) {
+        // A sprite item on the canvas (an item flying to a counter).
+        const Vec3 local = transform.GetLocalPosition();
+        const Vec3 ls = transform.GetLocalScale();
+        const Vec2 size = sprite.size * Vec2{ls.x, ls.y} * parentScale;
+        const Vec2 centre = canvasParent->Center() + Vec2{local.x, local.y} * parentScale;
+        frame.screenRects.push_back(CanvasRect{{centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y},
+                                               sprite.color,
+                                               0.0f,
+                                               SpriteId(sprite.sprite),
+                                               walk.order++ + sprite.sortingOrder});
+        return;
+    }
+    // In the world a sprite is a camera-facing square of its colour; the
+    // library's round sprites are drawn round.
+    const Mat4& m = transform.LocalToWorldMatrix();
+    const float s = std::max(sprite.size.x * glm::length(Vec3(m[0])), sprite.size.y * glm::length(Vec3(m[1])));
+    frame.particles.push_back(ParticleQuad{Vec3(m[3]), s, sprite.color, 0.0f, SpriteLibrary::IsRound(sprite.sprite)});
 }
 
 } // namespace dr

@@ -10,6 +10,8 @@ DR_COMPONENT(TextLabel) {
     t.Field("color", &TextLabel::color);
     t.Field("faceCamera", &TextLabel::faceCamera);
     t.Field("alignment", &TextLabel::alignment);
+    t.Field("icon", &TextLabel::icon);
+    t.Field("priority", &TextLabel::priority);
 }
 
 // Out of line so that code using the type links this file and its registration.

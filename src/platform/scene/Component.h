@@ -54,6 +54,10 @@ class Component : public Object {
     bool CallMethod(const std::string& name);
 
     const TypeInfo* GetTypeInfo() const { return m_type; }
+    /// This component as a collider, or null: where the physics walks an
+    /// object's components (each body made, changed or removed), a virtual
+    /// call instead of a dynamic_cast through the type hierarchy.
+    virtual Collider* AsCollider() { return nullptr; }
 
     virtual void Awake() {}
     virtual void OnEnable() {}

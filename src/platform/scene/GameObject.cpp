@@ -47,6 +47,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, const TypeInfo* ty
     m_components.push_back(std::move(component));
     if (m_scene) m_scene->RegisterComponent(c);
     if (runLifecycle && m_activeInHierarchy) ActivateComponent(c);
+    if (m_transform) m_transform->NoteHierarchyChange();
 }
 
 Component* GameObject::AddComponent(const TypeInfo& type) {
@@ -81,6 +82,7 @@ void GameObject::SetActive(bool active) {
     if (m_activeSelf == active) return;
     m_activeSelf = active;
     UpdateActiveInHierarchy();
+    m_transform->NoteHierarchyChange();
 }
 
 void GameObject::UpdateActiveInHierarchy() {
@@ -109,6 +111,9 @@ void GameObject::ApplyActiveChange(bool nowActive) {
 
 void GameObject::MarkDestroyed() {
     if (IsDestroyed() || m_destroyPending) return;
+    // Noted once, at the top of the destroyed subtree.
+    if (Transform* parent = m_transform->GetParent(); !parent || !parent->GetGameObject()->m_destroyPending)
+        m_transform->NoteHierarchyChange();
     m_destroyPending = true;
     std::vector<Transform*> children = m_transform->Children();
     for (Transform* child : children) child->GetGameObject()->MarkDestroyed();

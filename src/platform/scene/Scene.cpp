@@ -67,6 +67,7 @@ void Scene::Destroy(Component* component, float delay) {
         m_delayed.push_back({component->GetHandle(), false, Time::time + delay});
         return;
     }
+    o->GetTransform()->NoteHierarchyChange();
     if (o->IsActiveInHierarchy())
         o->DeactivateComponent(component);
     else if (component->m_sequenceCount > 0)
@@ -196,16 +197,17 @@ void Scene::CarryOutDelayedDestroys() {
 }
 
 void Scene::RunFrame(float unscaledDelta) {
+    // 1. time advances
     Time::unscaledDeltaTime = unscaledDelta;
     Time::deltaTime = unscaledDelta * Time::timeScale;
     Time::time += Time::deltaTime;
     Time::unscaledTime += unscaledDelta;
     ++Time::frameCount;
 
-    // 1. input
+    // 2. input
     if (m_hooks.input) m_hooks.input();
 
-    // 2. fixed steps catch up with scaled time
+    // 3. fixed steps catch up with scaled time
     m_fixedAccumulator += Time::deltaTime;
     int steps = 0;
     while (m_fixedAccumulator + 1e-7 >= Time::fixedDeltaTime && Time::fixedDeltaTime > 0) {
@@ -219,32 +221,32 @@ void Scene::RunFrame(float unscaledDelta) {
         }
     }
 
-    // 3. start steps
+    // 4. Start of components added since the last frame
     RunStarts();
 
-    // 4. per-frame steps
+    // 5. Update
     size_t n = m_behaviours.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = m_behaviours[i];
         if (c->m_started && c->m_enabled && !c->IsDestroyed() && c->m_object->m_activeInHierarchy) c->Update();
     }
 
-    // 5. waits, scheduled calls, tweens
+    // 6. sequences (waits, scheduled calls), Invoke calls, tweens
     SequenceScheduler::Get().ResumeFrame(Time::time, Time::unscaledTime, Time::frameCount);
     RunInvokes();
     if (m_hooks.afterUpdate) m_hooks.afterUpdate();
 
-    // 6. late per-frame steps
+    // 7. LateUpdate
     n = m_behaviours.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = m_behaviours[i];
         if (c->m_started && c->m_enabled && !c->IsDestroyed() && c->m_object->m_activeInHierarchy) c->LateUpdate();
     }
 
-    // 7. rendering
+    // 8. drawing
     if (m_hooks.render) m_hooks.render();
 
-    // 8. end of frame
+    // 9. end of frame: end-of-frame waits, delayed destroys, freeing, a reload asked for
     SequenceScheduler::Get().ResumeEndOfFrame();
     CarryOutDelayedDestroys();
     FreePending();

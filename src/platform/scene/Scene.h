@@ -1,11 +1,12 @@
 #pragma once
 // The scene: owns every object and runs the frame loop in the fixed order
-//   1 input  2 fixed steps (physics, trigger entries, fixed-step waits)
-//   3 Start  4 Update  5 timed/next-frame waits, Invoke calls, tweens
-//   6 LateUpdate  7 render  8 end-of-frame waits, deferred destroys, reload.
+//   1 time  2 input  3 fixed steps (physics, trigger entries, fixed-step waits)
+//   4 Start  5 Update  6 timed/next-frame waits, Invoke calls, tweens
+//   7 LateUpdate  8 drawing  9 end-of-frame waits, deferred destroys, reload
+// (numbered as in docs/architecture.md, "The frame loop").
 // Changes to the object tree during a traversal are safe: new components join
 // the dispatch lists for the next pass, destroyed ones are skipped and freed in
-// step 8.
+// step 9.
 #include "platform/core/Ref.h"
 #include "platform/scene/GameObject.h"
 
@@ -49,11 +50,11 @@ class Scene {
     void Clear();
 
     struct Hooks {
-        std::function<void()> input;          // step 1
-        std::function<void(float)> fixedStep; // step 2, once per fixed step (physics + trigger entries)
-        std::function<void()> afterUpdate;    // step 5, after waits and Invoke calls (tweens)
-        std::function<void()> render;         // step 7
-        std::function<void()> endOfFrame;     // step 8, after destroys
+        std::function<void()> input;          // step 2
+        std::function<void(float)> fixedStep; // step 3, once per fixed step (physics + trigger entries)
+        std::function<void()> afterUpdate;    // step 6, after waits and Invoke calls (tweens)
+        std::function<void()> render;         // step 8
+        std::function<void()> endOfFrame;     // step 9, after destroys
     };
     Hooks& GetHooks() { return m_hooks; }
 

@@ -23,7 +23,7 @@ class SequenceScheduler {
     void Clear();
     size_t RunningCount() const { return m_live; }
 
-    /// Frame step 5: timed waits, next-frame waits and waits on other sequences.
+    /// Frame step 6: timed waits, next-frame waits and waits on other sequences.
     void ResumeFrame(double time, double unscaledTime, int frame);
     void ResumeFixedStep();
     void ResumeEndOfFrame();

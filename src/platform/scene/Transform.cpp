@@ -10,7 +10,8 @@ namespace dr {
 
 namespace {
 uint64_t g_versionClock = 1;
-}
+uint64_t g_hierarchyClock = 1;
+} // namespace
 
 Transform::Transform() { m_wantsUpdate = false; }
 
@@ -18,6 +19,11 @@ void Transform::MarkDirty() {
     if (m_dirty) return; // its whole subtree is dirty already
     m_dirty = true;
     for (Transform* c : m_children) c->MarkDirty();
+}
+
+void Transform::NoteHierarchyChange() {
+    const uint64_t revision = ++g_hierarchyClock;
+    for (Transform* t = this; t; t = t->m_parent) t->m_hierarchyRevision = revision;
 }
 
 uint64_t Transform::Version() const {
@@ -125,6 +131,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     Scene* scene = GetGameObject() ? GetGameObject()->GetScene() : nullptr;
     if (!m_parent && scene) scene->RemoveRoot(GetGameObject());
+    if (m_parent) m_parent->NoteHierarchyChange();
     DetachFromParent();
     m_parent = parent;
     if (parent)
@@ -140,6 +147,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     m_dirty = false;
     MarkDirty();
     if (GetGameObject()) GetGameObject()->UpdateActiveInHierarchy();
+    NoteHierarchyChange();
 }
 
 int Transform::GetSiblingIndex() const {

@@ -70,6 +70,12 @@ class Transform final : public Component {
 
     /// Grows whenever this transform's world placement may have changed.
     uint64_t Version() const;
+    /// Grows whenever what this subtree holds may have changed: an object
+    /// parented into or out of it, activated, deactivated or destroyed in it,
+    /// a component added to or destroyed on one of its objects. Moves do not
+    /// count (see Version). With both, a component that reads something of its
+    /// subtree can cache what it found and skip frames in which neither moved.
+    uint64_t HierarchyRevision() const { return m_hierarchyRevision; }
 
   private:
     friend class GameObject;
@@ -77,6 +83,8 @@ class Transform final : public Component {
     friend class TemplateInstantiator;
     void MarkDirty();
     void DetachFromParent();
+    /// Gives this transform and each of its ancestors a new hierarchy revision.
+    void NoteHierarchyChange();
 
     Vec3 m_localPosition{0, 0, 0};
     Quat m_localRotation{1, 0, 0, 0};
@@ -87,6 +95,7 @@ class Transform final : public Component {
     mutable Quat m_worldRotation{1, 0, 0, 0};
     mutable bool m_dirty = true;
     mutable uint64_t m_version = 1;
+    uint64_t m_hierarchyRevision = 1;
 };
 
 } // namespace dr

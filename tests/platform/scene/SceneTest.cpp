@@ -132,3 +132,56 @@ TEST_F(SceneTest, InvokeCallsRegisteredMethodAfterScaledDelay) {
     Frame();
     EXPECT_EQ(Journal().back(), "r:Ping");
 }
+
+TEST_F(SceneTest, HierarchyRevisionGrowsUpTheChainOnlyForWhatAChangeTouches) {
+    // Root ── A ── A1, and B beside A; Other and Loose are roots of their own.
+    struct Tree {
+        GameObject *root, *a, *a1, *b, *other, *loose;
+    };
+    auto build = [&] {
+        Tree t;
+        t.root = scene.CreateObject("Root");
+        t.a = scene.CreateObject("A", t.root->GetTransform());
+        t.a1 = scene.CreateObject("A1", t.a->GetTransform());
+        t.b = scene.CreateObject("B", t.root->GetTransform());
+        t.other = scene.CreateObject("Other");
+        t.loose = scene.CreateObject("Loose");
+        return t;
+    };
+    struct Case {
+        const char* what;
+        void (*change)(Tree&);
+        bool rootGrows, aGrows, bGrows;
+        void (*prepare)(Tree&) = nullptr;
+    };
+    const Case cases[] = {
+        {"an object parented in under a1", [](Tree& t) { t.loose->GetTransform()->SetParent(t.a1->GetTransform()); },
+         true, true, false},
+        {"a1 parented out to another root", [](Tree& t) { t.a1->GetTransform()->SetParent(t.other->GetTransform()); },
+         true, true, false},
+        {"a1 deactivated", [](Tree& t) { t.a1->SetActive(false); }, true, true, false},
+        {"a1 destroyed", [](Tree& t) { Destroy(t.a1); }, true, true, false},
+        {"a component added to a1", [](Tree& t) { t.a1->AddComponent<Recorder>(); }, true, true, false},
+        {"b's component destroyed", [](Tree& t) { Destroy(t.b->GetComponent<Recorder>()); }, true, false, true,
+         [](Tree& t) { t.b->AddComponent<Recorder>(); }},
+        {"a1 moved",
+         [](Tree& t) {
+             t.a1->GetTransform()->SetPosition({1, 2, 3});
+         },
+         false, false, false},
+        {"an unrelated object parented elsewhere",
+         [](Tree& t) { t.loose->GetTransform()->SetParent(t.other->GetTransform()); }, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Tree t = build();
+        if (c.prepare) c.prepare(t);
+        const uint64_t root = t.root->GetTransform()->HierarchyRevision();
+        const uint64_t a = t.a->GetTransform()->HierarchyRevision();
+        const uint64_t b = t.b->GetTransform()->HierarchyRevision();
+        c.change(t);
+        EXPECT_EQ(t.root->GetTransform()->HierarchyRevision() != root, c.rootGrows) << c.what;
+        EXPECT_EQ(t.a->GetTransform()->HierarchyRevision() != a, c.aGrows) << c.what;
+        EXPECT_EQ(t.b->GetTransform()->HierarchyRevision() != b, c.bGrows) << c.what;
+        scene.Clear();
+    }
+}

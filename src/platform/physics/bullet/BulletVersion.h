@@ -8,13 +8,18 @@
 //
 // Bullet internals the code relies on:
 // - btDiscreteDynamicsWorld (TunedDynamicsWorld): overrides of
-//   performDiscreteCollisionDetection, calculateSimulationIslands,
-//   solveConstraints, saveKinematicState, updateAabbs; the protected
+//   stepSimulation and internalSingleStepSimulation (the world's own step,
+//   which calls the engine's applyGravity, predictUnconstraintMotion,
+//   updateActions, updateActivationState, synchronizeMotionStates and
+//   clearForces itself, in the order of the engine's own step of variable
+//   length; the protected m_localTime, m_fixedTimeStep and
+//   m_latencyMotionStateInterpolation set as that step sets them), of
+//   performDiscreteCollisionDetection, solveConstraints, saveKinematicState,
+//   integrateTransforms, createPredictiveContacts, updateAabbs; the protected
 //   m_nonStaticRigidBodies (the moving-body list, edited in place),
 //   m_predictiveManifolds, releasePredictiveContacts(), m_constraintSolver
-//   (prepareSolve / solveGroup / allSolved called directly), m_debugDrawer;
-//   the order of internalSingleStepSimulation (predict, collide, islands,
-//   solve, integrate, kinematic state) that the hooks assume.
+//   (prepareSolve / solveGroup / allSolved called directly), m_debugDrawer,
+//   calculateSimulationIslands (called for joints only).
 // - btCollisionWorld: updateSingleAabb, computeOverlappingPairs,
 //   addCollisionObject / removeCollisionObject called past the dynamics
 //   world's own bookkeeping.

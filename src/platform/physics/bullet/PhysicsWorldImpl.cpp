@@ -24,7 +24,7 @@ PhysicsWorld::Impl::Impl(const PhysicsSettings& s) : settings(s) {
     world->setGravity(ToBt(gravity));
     world->setForceUpdateAllAabbs(false);
     world->getSolverInfo().m_numIterations = std::max(settings.solverIterations, 1);
-    world->SetBeforeIslandsHook([this] { WakeTouched(); });
+    world->SetSleepRule(this);
     world->SetTriggerList(&triggerBodies);
 }
 

@@ -37,7 +37,7 @@ inline constexpr float kKinematicSleepSpeed = 1e-4f;
 
 } // namespace physics
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl final : physics::SleepRule {
     struct Slot {
         uint32_t generation = 1;
         bool alive = false;
@@ -92,6 +92,7 @@ struct PhysicsWorld::Impl {
     std::vector<btRigidBody*> wokenInStep; // unfrozen after this step's collision detection
     bool collectWoken = false;
     bool triggerListDirty = false;
+    bool locked = false; // inside Step: no re-entry, no new body
     std::vector<TriggerEnter> entries;
     std::vector<BodyPose> movedPoses;
     explicit Impl(const PhysicsSettings& s);
@@ -128,7 +129,7 @@ struct PhysicsWorld::Impl {
 
     /// Runs after collision detection, before islands: wakes frozen bodies
     /// touched by a moving body and marks bodies touching a moving kinematic.
-    void WakeTouched();
+    void WakeTouched() override;
     void WakeTouched(btPersistentManifold* m);
     void Touch(btCollisionObject* actor, int fa, btCollisionObject* target, int ft);
 

@@ -29,11 +29,68 @@ TunedDynamicsWorld::TunedDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInt
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_pairCache(pairCache),
       m_live(pairCache) {}
 
+int TunedDynamicsWorld::stepSimulation(btScalar timeStep, int, btScalar) {
+    // What the engine's own call does for a step of variable length: no
+    // interpolation of motion states, and a step too short to tell from zero
+    // only clears the forces.
+    m_fixedTimeStep = 0;
+    m_localTime = m_latencyMotionStateInterpolation ? 0 : timeStep;
+    if (btFuzzyZero(timeStep)) {
+        synchronizeMotionStates();
+        clearForces();
+        return 0;
+    }
+    internalSingleStepSimulation(timeStep);
+    return 1;
+}
+
+void TunedDynamicsWorld::internalSingleStepSimulation(btScalar timeStep) {
+    // 5. kinematic state
+    saveKinematicState(timeStep);
+
+    // 6. gravity, motion prediction, predictive contacts
+    applyGravity();
+    predictUnconstraintMotion(timeStep);
+    btDispatcherInfo& dispatchInfo = getDispatchInfo();
+    dispatchInfo.m_timeStep = timeStep;
+    dispatchInfo.m_stepCount = 0;
+    dispatchInfo.m_debugDraw = getDebugDrawer();
+    createPredictiveContacts(timeStep);
+
+    // 7.-10. bounds update, broadphase, live pairs, narrow phase
+    performDiscreteCollisionDetection();
+
+    // 11. wake touched bodies
+    if (m_sleepRule) m_sleepRule->WakeTouched();
+
+    // 12. islands and solve. The islands' only use here would be grouping the
+    // solve: no body sleeps by island (the world's own rule puts bodies to
+    // sleep one by one), so they are built only for joints.
+    if (getNumConstraints() > 0) btDiscreteDynamicsWorld::calculateSimulationIslands();
+    getSolverInfo().m_timeStep = timeStep;
+    solveConstraints(getSolverInfo());
+
+    // 13. integration, actions, activation, forces cleared
+    integrateTransforms(timeStep);
+    updateActions(timeStep);
+    updateActivationState(timeStep);
+    synchronizeMotionStates();
+    clearForces();
+}
+
 void TunedDynamicsWorld::performDiscreteCollisionDetection() {
+    // 7. bounds update
     updateAabbs();
+    // 8. broadphase
     computeOverlappingPairs();
+    // 9. live pairs
     static const std::vector<btCollisionObject*> kNone;
     m_live.Gather(m_nonStaticRigidBodies, m_triggers ? *m_triggers : kNone);
+    // 10. narrow phase
+    NarrowPhase();
+}
+
+void TunedDynamicsWorld::NarrowPhase() {
     btDispatcher* dispatcher = getDispatcher();
     auto* collision = static_cast<btCollisionDispatcher*>(dispatcher);
     const btNearCallback nearCallback = collision->getNearCallback();
@@ -68,13 +125,6 @@ void TunedDynamicsWorld::AddLiveBody(btCollisionObject* body) {
     const btNearCallback nearCallback = collision->getNearCallback();
     const auto& pairs = m_live.Pairs();
     for (size_t i = first; i < pairs.size(); ++i) nearCallback(*pairs[i], *collision, getDispatchInfo());
-}
-
-void TunedDynamicsWorld::calculateSimulationIslands() {
-    if (m_beforeIslands) m_beforeIslands();
-    // The islands' only use here would be grouping the solve: no body sleeps
-    // by island (the world's own rule puts bodies to sleep one by one).
-    if (getNumConstraints() > 0) btDiscreteDynamicsWorld::calculateSimulationIslands();
 }
 
 void TunedDynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {

@@ -1,12 +1,14 @@
 #pragma once
 // The discrete dynamics world of a PhysicsWorld, with these additions:
+// - its own single step (internalSingleStepSimulation), which lists the step's
+//   phases 5-13 in order, numbered as in docs/architecture.md's step map;
 // - collision detection and the solve work on the step's live pairs (see
 //   LivePairs) instead of every pair and every contact manifold; there are no
 //   joints and the world's own sleep rule replaces the engine's islands, whose
 //   only work left is grouping the solve (see ContactIslands);
-// - a hook that runs after collision detection and before the solve (the
-//   world's own sleep rule wakes bodies there, so they take part in the solve
-//   of the same step);
+// - the world's sleep rule (SleepRule) wakes the bodies a moving body touched
+//   after the narrow phase and before the solve, so they take part in the
+//   solve of the same step;
 // - adding bodies with explicit filter bits and an explicit choice of the
 //   moving-body list, so a body can switch between static and rigid without
 //   leaving the world;
@@ -29,12 +31,23 @@ namespace dr::physics {
 
 class BatchPairCache;
 
+/// The world's own sleep rule, as far as the step needs it.
+class SleepRule {
+  public:
+    /// Phase 11: wakes the frozen bodies that this step's contacts show a
+    /// moving body touching, and brings them into this step (AddLiveBody).
+    virtual void WakeTouched() = 0;
+
+  protected:
+    ~SleepRule() = default;
+};
+
 class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
   public:
     TunedDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                        btCollisionConfiguration* configuration, BatchPairCache* pairCache);
 
-    void SetBeforeIslandsHook(std::function<void()> hook) { m_beforeIslands = std::move(hook); }
+    void SetSleepRule(SleepRule* rule) { m_sleepRule = rule; }
     /// Every trigger in the world: their pairs are live even while asleep.
     void SetTriggerList(const std::vector<btCollisionObject*>* triggers) { m_triggers = triggers; }
 
@@ -45,6 +58,10 @@ class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
     /// Contacts made for fast bodies ahead of their motion in this step.
     const btAlignedObjectArray<btPersistentManifold*>& PredictiveManifolds() const { return m_predictiveManifolds; }
 
+    /// One step of exactly `timeStep`, whatever the sub-step arguments say:
+    /// the world never sub-steps or interpolates.
+    int stepSimulation(btScalar timeStep, int maxSubSteps, btScalar fixedTimeStep) override;
+    /// Phases 7-10 on their own (bounds, broadphase, live pairs, narrow phase).
     void performDiscreteCollisionDetection() override;
 
     /// Adds the body to collision detection; `moving` also puts it in the list
@@ -68,7 +85,8 @@ class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
     void updateAabbs() override;
 
   protected:
-    void calculateSimulationIslands() override;
+    /// Phases 5-13 of the step, in order.
+    void internalSingleStepSimulation(btScalar timeStep) override;
     void solveConstraints(btContactSolverInfo& solverInfo) override;
     /// Kinematic velocities from the moves since the last step, over the
     /// moving-body list only (the base walks every collision object), and
@@ -80,10 +98,13 @@ class TunedDynamicsWorld : public btDiscreteDynamicsWorld {
     void createPredictiveContacts(btScalar timeStep) override;
 
   private:
+    /// Phase 10: the near callback over the live pairs.
+    void NarrowPhase();
+
     BatchPairCache* m_pairCache;
     LivePairs m_live;
     const std::vector<btCollisionObject*>* m_triggers = nullptr;
-    std::function<void()> m_beforeIslands;
+    SleepRule* m_sleepRule = nullptr;
     btAlignedObjectArray<btCollisionObject*> m_solveBodies;
     btAlignedObjectArray<btPersistentManifold*> m_solveManifolds;
     ContactIslands m_islands;

@@ -150,6 +150,12 @@ Vec2 FontAtlas::Measure(std::string_view text, float size) const {
     return Vec2{widest, height} * unit;
 }
 
+float FontAtlas::CapHeight(float size) const {
+    if (!Loaded()) return 0;
+    const Glyph& g = GlyphFor('H');
+    return std::max(g.height - 2.0f * static_cast<float>(kPadding), 0.0f) * size / kBakePixels;
+}
+
 Vec2 FontAtlas::Layout(std::string_view text, float size, TextAlign align, TextVerticalAlign verticalAlign,
                        const Vec2& boxMin, const Vec2& boxMax, std::vector<GlyphQuad>& out) const {
     if (!Loaded() || text.empty()) return Vec2{0, 0};

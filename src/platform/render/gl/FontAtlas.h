@@ -47,6 +47,8 @@ class FontAtlas {
                 const Vec2& boxMax, std::vector<GlyphQuad>& out) const;
     /// Width of the widest line and height of the block, without placing glyphs.
     Vec2 Measure(std::string_view text, float size) const;
+    /// Height of a capital letter (the ink of "H") at line height `size`.
+    float CapHeight(float size) const;
 
   private:
     struct Glyph {

@@ -108,6 +108,11 @@ struct WorldText {
     float outline = 0.0f;
     Color outlineColor{0, 0, 0, 1};
     /// The block of text is centred on position both ways.
+    /// Sprite drawn in place of the text where labels are laid out on the
+    /// screen (LabelLayout); empty: the text.
+    std::string icon;
+    /// Higher priorities are laid out first (LabelLayout).
+    int priority = 0;
 };
 
 /// A camera-facing square (confetti, flashes, sparkles).

@@ -289,6 +289,8 @@ void Renderer::Shutdown() {
 bool Renderer::Ready() const { return m_impl->ready; }
 const Renderer::Stats& Renderer::LastStats() const { return m_impl->stats; }
 
+const FontAtlas& Renderer::Font() const { return m_impl->font; }
+
 void Renderer::Render(const RenderFrame& frame, const RenderTarget& target) {
     Impl& r = *m_impl;
     if (!r.ready) return;

@@ -14,6 +14,8 @@
 
 namespace dr {
 
+class FontAtlas;
+
 /// Where a frame goes: the drawable size in pixels and the framebuffer object
 /// (0: the window's own; Window::Framebuffer() gives the right one).
 struct RenderTarget {
@@ -51,6 +53,8 @@ class Renderer {
 
     void Render(const RenderFrame& frame, const RenderTarget& target);
     const Stats& LastStats() const;
+    /// The font text is drawn with (not loaded when Init found none).
+    const FontAtlas& Font() const;
 
     /// RGBA8 pixels of the last rendered target, first row at the bottom (GL
     /// order; Screenshot::WritePng flips). Call after Render, before Window::Swap.

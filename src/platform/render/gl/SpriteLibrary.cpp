@@ -128,9 +128,11 @@ void Speaker(Canvas& c, bool on) {
 } // namespace
 
 const std::vector<std::string>& SpriteLibrary::Names() {
-    static const std::vector<std::string> names{"circle", "coin", "haptic_on", "haptic_off", "sound_on", "sound_off"};
+    static const std::vector<std::string> names{"circle", "coin", "haptic_on", "haptic_off", "sound_on", "sound_off", "no_pass", "hand"};
     return names;
 }
+
+bool SpriteLibrary::IsRound(const std::string& name) { return name == "circle" || name == "coin"; }
 
 bool SpriteLibrary::Make(const std::string& name, std::vector<std::uint8_t>& rgba, int& width, int& height) {
     if (name == "circle") {
@@ -147,7 +149,29 @@ bool SpriteLibrary::Make(const std::string& name, std::vector<std::uint8_t>& rgb
         c.Write(rgba, width, height);
     } else if (name == "haptic_on" || name == "haptic_off") {
         Canvas c(168, 64);
-        Haptic(c, name == "haptic_on");
+        // The settings show "haptic_off" while the switch is on (its stored
+        // value is not 0) and "haptic_on" while it is 0, so the art follows the
+        // state the player sees: a vibrating phone while haptics are on.
+        Haptic(c, name == "haptic_off");
+        c.Write(rgba, width, height);
+    } else if (name == "hand") {
+        // A pointing hand, fingertip at the top centre: a dark rim, then the white hand.
+        Canvas c(96, 128);
+        const auto hand = [](Vec2 p, float grow) {
+            const float finger = RoundedBoxDistance(p, {48, 34}, {10 + grow, 30 + grow}, 10 + grow);
+            const float palm = RoundedBoxDistance(p, {54, 86}, {26 + grow, 30 + grow}, 14 + grow);
+            const float thumb = SegmentDistance(p, {30, 80}, {16, 62}, 8 + grow);
+            return std::min({finger, palm, thumb});
+        };
+        c.Paint([&](Vec2 p) { return hand(p, 4); }, {0.1f, 0.12f, 0.2f, 1});
+        c.Paint([&](Vec2 p) { return hand(p, 0); }, {1, 1, 1, 1});
+        c.Write(rgba, width, height);
+    } else if (name == "no_pass") {
+        // A red disc with a white bar across: nothing gets past.
+        Canvas c(64, 64);
+        const Vec2 m{32, 32};
+        c.Paint([&](Vec2 p) { return CircleDistance(p, m, 30); }, {0.9f, 0.16f, 0.14f, 1});
+        c.Paint([&](Vec2 p) { return RoundedBoxDistance(p, m, {19, 5.5f}, 2); }, {1, 1, 1, 1});
         c.Write(rgba, width, height);
     } else if (name == "sound_on" || name == "sound_off") {
         Canvas c(168, 64);

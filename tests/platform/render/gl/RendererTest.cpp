@@ -212,7 +212,11 @@ TEST_F(RendererTest, InstancingKeepsDrawCallsToAHandful) {
         frame.meshes.push_back(Solid(MeshKind::Cylinder,
                                      Trs({float(i % 20) * 0.3f - 3, float(i / 20) * 0.2f, 2}, {0.3f, 0.03f, 0.3f}),
                                      {float(i % 2), 0.3f, 0.9f, 1}, false));
-    for (int i = 0; i < 20; ++i) frame.worldTexts.push_back({std::to_string(i), {float(i) - 10, 3, 0}});
+    for (int i = 0; i < 20; ++i) {
+        WorldText& text = frame.worldTexts.emplace_back();
+        text.text = std::to_string(i);
+        text.position = {float(i) - 10, 3, 0};
+    }
     for (int i = 0; i < 12; ++i) {
         frame.screenRects.push_back({{0, float(i) * 100, 500, 80}, {0, 0, 0, 0.5f}, 20, 0, i});
         frame.screenTexts.push_back({"Label",
