@@ -12,7 +12,8 @@ python3 scripts/test-check-layers.py
 preset="${1:-default}"
 cmake --preset "$preset" -DDR_WERROR=ON >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
-ctest --preset "$preset"
+# As many test jobs as the machine (or the cores it lets this run use) has.
+ctest --preset "$preset" -j "$(nproc)"
 # Every level and template the game ships must pass the level checker.
 find assets -name '*.json' -print0 | xargs -0 "build/$preset/discrelay" --check
 

@@ -16,7 +16,20 @@ bool FrameTimes::OpenLog(const std::string& path, std::string& error) {
         return false;
     }
     m_logging = true;
+    m_logPath = path;
     return true;
+}
+
+bool FrameTimes::FinishLog(std::string& error) {
+    if (!m_logging && !m_logFailed) return true;
+    if (m_logging) {
+        m_log.flush();
+        m_log.close(); // a full disk may show only here
+        m_logFailed = m_logFailed || !m_log;
+        m_logging = false;
+    }
+    if (m_logFailed) error = "cannot write the frame times to " + m_logPath;
+    return !m_logFailed;
 }
 
 void FrameTimes::Record(long frame, double t, double ms, double physicsMs, const std::string& state, size_t awake) {
@@ -34,6 +47,10 @@ void FrameTimes::Record(long frame, double t, double ms, double physicsMs, const
     line["awake"] = awake;
     line["msPhysics"] = Round(physicsMs, 1e3);
     m_log << line.dump() << '\n';
+    if (!m_log) { // stop writing into a failed file; FinishLog reports it
+        m_logFailed = true;
+        m_logging = false;
+    }
 }
 
 nlohmann::ordered_json FrameTimes::Percentiles(std::vector<double> ms) {

@@ -17,6 +17,8 @@ class FrameTimes {
   public:
     /// Opens the per-frame log; false and `error` set when it cannot be written.
     bool OpenLog(const std::string& path, std::string& error);
+    /// Closes the log: false with `error` set when any of it could not be written.
+    bool FinishLog(std::string& error);
     /// One frame: its number, unscaled time at its end, wall milliseconds of
     /// its work and of its physics steps, the match state after it and the
     /// dynamic bodies awake after it.
@@ -41,6 +43,8 @@ class FrameTimes {
     StateTimes m_byState, m_physicsByState;
     std::ofstream m_log;
     bool m_logging = false;
+    bool m_logFailed = false;
+    std::string m_logPath;
 };
 
 } // namespace dr

@@ -76,8 +76,9 @@ struct GameApp::Loop {
     bool LoadRunFiles();
     /// 4. The window (or none: headless), the sound device of a windowed run.
     bool OpenViewAndSound();
-    /// 5. The built-in player, when it plays.
-    void ChoosePlayer();
+    /// 5. The built-in player, when it plays; false when the folder for its
+    /// screenshots cannot be made.
+    bool ChoosePlayer();
     /// 6. The game scene with its hooks, loaded.
     bool BuildScene();
     /// The scene's input hook: the pointer's frame, the screen control under
@@ -115,6 +116,13 @@ struct GameApp::Loop {
     std::chrono::steady_clock::time_point wallStart, last;
     int exitCode = 0;
     bool started = false;
+
+    /// An output that cannot be written ends the run with one line and exit code 2.
+    void OutputFailed(const std::string& what) {
+        std::cerr << "discrelay: " << what << "\n";
+        exitCode = 2;
+        running = false;
+    }
 
     void traceLine(nlohmann::ordered_json fields) {
         if (tracing) trace.Write(Time::frameCount, Time::unscaledTime, fields);
@@ -163,7 +171,7 @@ bool GameApp::Loop::Start() {
     StartEngine();
     if (!LoadRunFiles()) return false;
     if (!OpenViewAndSound()) return false;
-    ChoosePlayer();
+    if (!ChoosePlayer()) return false;
     if (!BuildScene()) return false;
     BeginClock();
     return true;
@@ -211,6 +219,10 @@ bool GameApp::Loop::LoadRunFiles() {
         auto level = Assets::LoadTemplateFile(opt.levelFile);
         if (!level) {
             std::cerr << "discrelay: the level file " << opt.levelFile << " could not be loaded\n";
+            return false;
+        }
+        if (const auto problems = LevelChecker::Unplayable(opt.levelFile); !problems.empty()) {
+            std::cerr << "discrelay: the level cannot be played: " << problems.front() << "\n";
             return false;
         }
         // Whatever number the level counter names, this level is built.
@@ -269,7 +281,7 @@ bool GameApp::Loop::OpenViewAndSound() {
     return true;
 }
 
-void GameApp::Loop::ChoosePlayer() {
+bool GameApp::Loop::ChoosePlayer() {
     // The built-in player plays a headless run that was given nothing to play.
     if (opt.autoplay || (headless && !replaying && !opt.frames && !opt.seconds))
         autoplayer = std::make_unique<AutoPlayer>(opt.autoplayLevels);
@@ -277,7 +289,12 @@ void GameApp::Loop::ChoosePlayer() {
     if (autoplayer && !opt.autoplayShots.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(opt.autoplayShots, ec);
+        if (ec || !std::filesystem::is_directory(opt.autoplayShots, ec)) {
+            std::cerr << "discrelay: cannot make the folder " << opt.autoplayShots << " for the screenshots\n";
+            return false;
+        }
     }
+    return true;
 }
 
 bool GameApp::Loop::BuildScene() {
@@ -368,10 +385,10 @@ bool GameApp::Loop::Step() {
     if (autoplayer) {
         autoplayer->Observe(now, scene);
         for (const std::string& moment : autoplayer->TakeMoments()) {
-            if (!view || opt.autoplayShots.empty()) continue;
+            if (!view || opt.autoplayShots.empty() || !running) continue;
             std::string error;
             const std::string file = (std::filesystem::path(opt.autoplayShots) / (moment + ".png")).string();
-            if (!view->Screenshot(file, error)) Log::EngineError("Screenshot: " + error);
+            if (!view->Screenshot(file, error)) OutputFailed("cannot write the screenshot " + file + ": " + error);
         }
         for (const AutoLevelRecord& r : autoplayer->TakeFinished())
             std::cout << AutoPlayer::SummaryLine(r) << std::endl;
@@ -384,9 +401,10 @@ bool GameApp::Loop::Step() {
         traceLine({{"kind", "state"}, {"value", state}});
         lastState = state;
     }
-    while (view && nextShot < shots.size() && Time::unscaledTime + 1e-9 >= shots[nextShot].at) {
+    while (view && running && nextShot < shots.size() && Time::unscaledTime + 1e-9 >= shots[nextShot].at) {
         std::string error;
-        if (!view->Screenshot(shots[nextShot].file, error)) Log::EngineError("Screenshot: " + error);
+        if (!view->Screenshot(shots[nextShot].file, error))
+            OutputFailed("cannot write the screenshot " + shots[nextShot].file + ": " + error);
         ++nextShot;
     }
     if (view) view->Present();
@@ -418,17 +436,17 @@ int GameApp::Loop::Finish() {
             std::cout << AutoPlayer::SummaryLine(r) << std::endl;
         if (!autoplayer->StopReason().empty())
             std::cout << "built-in player stopped: " << autoplayer->StopReason() << std::endl;
-    } else if (headless && opt.dumpFile.empty() && opt.traceFile.empty())
-        std::cerr << "discrelay: headless run ended after " << frame << " frames in state "
-                  << (lastState.empty() ? std::string("none") : lastState) << "\n";
+    }
     if (!opt.recordFile.empty()) {
         std::string error;
-        if (!recorder.Write(opt.recordFile, error)) Log::EngineError(error);
+        if (!recorder.Write(opt.recordFile, error)) OutputFailed(error);
     }
-    if (std::string error; renderingSound && !Audio::Get().EndRender(error)) {
-        std::cerr << "discrelay: " << error << "\n";
-        exitCode = 2;
-    }
+    if (std::string error; !frameTimes.FinishLog(error)) OutputFailed(error);
+    if (std::string error; renderingSound && !Audio::Get().EndRender(error)) OutputFailed(error);
+    // A run whose output failed has said so in its one line.
+    if (!autoplayer && exitCode == 0 && headless && opt.dumpFile.empty() && opt.traceFile.empty())
+        std::cerr << "discrelay: headless run ended after " << frame << " frames in state "
+                  << (lastState.empty() ? std::string("none") : lastState) << "\n";
     if (!opt.dumpFile.empty()) {
         nlohmann::ordered_json dump;
         dump["frames"] = frame;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -60,6 +61,11 @@ class Checker {
     void Problem(const std::string& path, const std::string& field, const std::string& what) {
         m_problems.push_back(m_file + ": " + (path.empty() ? std::string("(root)") : path) + ": " + field + ": " +
                              what);
+    }
+    /// A problem with which the level cannot be played to its end: the game refuses it too.
+    void Unplayable(const std::string& path, const std::string& field, const std::string& what) {
+        Problem(path, field, what);
+        m_unplayable.push_back(m_problems.back());
     }
 
     static long long Cap() { return static_cast<long long>(BodyCaps::kDiscsInFlight); }
@@ -219,11 +225,16 @@ class Checker {
         }
     }
 
-    /// Distance along the path of the path point nearest to `p` (in the xz plane).
+    /// Distance along the path of the path point nearest to `p` (in the xz plane),
+    /// sampled every quarter unit, or at most kPathSamples times along a longer path.
     static float DistanceAlong(const CatmullRomPath& path, const Vec3& p, float& off) {
+        constexpr double kPathSamples = 400000;
+        const double length = path.Length();
+        const auto steps = static_cast<long>(std::clamp(std::ceil(length / 0.25), 1.0, kPathSamples));
         float best = 0.0f;
         off = 1e30f;
-        for (float d = 0.0f; d <= path.Length(); d += 0.25f) {
+        for (long i = 0; i <= steps; ++i) {
+            const auto d = static_cast<float>(length * static_cast<double>(i) / static_cast<double>(steps));
             const Vec3 q = path.PositionAt(d);
             const float e = std::hypot(q.x - p.x, q.z - p.z);
             if (e < off) {
@@ -232,6 +243,54 @@ class Checker {
             }
         }
         return best;
+    }
+
+    /// The object at `o` or below it.
+    bool Within(const Object* o, const Object* root) const {
+        return o && root && (o == root || o->path.rfind(root->path + "/", 0) == 0 || root->path.empty());
+    }
+
+    /// A path event that destroys the runner: a spinner block's ClearStack (also
+    /// through CollectCoin) destroys the block's pile parents with all below them.
+    void EventsKeepTheRunner(const Object& sf, const nlohmann::json& events, const Object& runner) {
+        for (size_t i = 0; i < events.size(); ++i) {
+            const auto& e = events[i];
+            if (!e.is_object()) continue;
+            const std::string method = e.value("method", std::string());
+            const Object* block = nullptr;
+            if (method == "ClearStack" && e.contains("target")) block = Resolve(e["target"]);
+            if (method == "CollectCoin" && e.contains("argument")) block = Resolve(e["argument"]);
+            const nlohmann::json* c = block ? Component(*block, "SpinnerBlock") : nullptr;
+            if (!c || !c->contains("StackObjectParent") || !(*c)["StackObjectParent"].is_array()) continue;
+            for (const auto& parentRef : (*c)["StackObjectParent"]) {
+                const Object* parent = Resolve(parentRef);
+                if (Within(&runner, parent) || Within(&sf, parent)) {
+                    Unplayable(sf.path, "SplineFollower.events[" + std::to_string(i) + "]",
+                               method + " destroys \"" + parent->path + "\", and the runner with it");
+                    break;
+                }
+            }
+        }
+    }
+
+    /// Shots per second of the runner: its own rate, or each of its fire settings.
+    void FireRates(const Object& r, const nlohmann::json& rc) {
+        auto number = [](const nlohmann::json& j, const char* key, double fallback) {
+            auto it = j.find(key);
+            return it != j.end() && it->is_number() ? it->get<double>() : fallback;
+        };
+        auto settings = rc.find("fireSettings");
+        if (settings != rc.end() && settings->is_array() && !settings->empty()) {
+            for (size_t i = 0; i < settings->size(); ++i)
+                if ((*settings)[i].is_object() && number((*settings)[i], "fireRate", 10) <= 0)
+                    Unplayable(r.path, "PlayerMain.fireSettings[" + std::to_string(i) + "].fireRate",
+                               Num(static_cast<float>(number((*settings)[i], "fireRate", 10))) +
+                                   " shots per second: the runner never fires its stack at a firing point");
+        } else if (number(rc, "fireRate", 15) <= 0) {
+            Unplayable(r.path, "PlayerMain.fireRate",
+                       Num(static_cast<float>(number(rc, "fireRate", 15))) +
+                           " shots per second: the runner never fires its stack at a firing point");
+        }
     }
 
     void RunnerRules(const std::vector<const Object*>& runners) {
@@ -244,6 +303,7 @@ class Checker {
         if (!rc.contains("StackObjectPrefab") || !rc["StackObjectPrefab"].is_string() ||
             rc["StackObjectPrefab"].get<std::string>().empty())
             Problem(r.path, "PlayerMain.StackObjectPrefab", "not set: nothing to stack");
+        FireRates(r, rc);
 
         CatmullRomPath path;
         if (sf) {
@@ -255,21 +315,25 @@ class Checker {
                         pts.push_back(Vec3(sf->parentWorld *
                                            glm::vec4(q[0].get<float>(), q[1].get<float>(), q[2].get<float>(), 1.0f)));
             path.SetPoints(pts);
+            if (auto sp = f.find("speed"); sp != f.end() && sp->is_number() && sp->get<double>() <= 0)
+                Unplayable(sf->path, "SplineFollower.speed",
+                           Num(sp->get<float>()) + ": the runner never walks its path");
             if (path.Length() <= 0.0f) {
-                Problem(sf->path, "SplineFollower.points", "the runner's path needs two distinct points");
+                Unplayable(sf->path, "SplineFollower.points", "the runner's path needs two distinct points");
+            } else if (path.Length() > kMaxPathLength) {
+                Unplayable(sf->path, "SplineFollower.points",
+                           "the path is " + Num(path.Length()) + " long: a runner's path is at most " +
+                               Num(kMaxPathLength) + " (far along a longer one a frame's step is lost)");
             } else {
+                // Events before the start fire as the walk begins, events beyond the end
+                // on reaching it; each fires once, in the order of its distance.
                 bool win = false;
                 auto ev = f.find("events");
-                const size_t n = ev != f.end() && ev->is_array() ? ev->size() : 0;
-                for (size_t i = 0; i < n; ++i) {
-                    const auto& e = (*ev)[i];
-                    const float d = e.value("distance", 0.0f);
-                    if (d < 0.0f || d > path.Length())
-                        Problem(sf->path, "SplineFollower.events[" + std::to_string(i) + "].distance",
-                                Num(d) + " lies off the path (length " + Num(path.Length()) + "): it never fires");
-                    win = win || e.value("method", std::string()) == "WinTheGame";
-                }
+                const bool any = ev != f.end() && ev->is_array();
+                for (size_t i = 0; any && i < ev->size(); ++i)
+                    win = win || ((*ev)[i].is_object() && (*ev)[i].value("method", std::string()) == "WinTheGame");
                 if (!win) Problem(sf->path, "SplineFollower.events", "no WinTheGame event: the path has no end");
+                if (any) EventsKeepTheRunner(*sf, *ev, r);
             }
         }
 
@@ -292,7 +356,7 @@ class Checker {
             return;
         }
         if (slots.size() > 1) Problem(slots[1]->path, "Slot", "a runner level ends at one slot machine");
-        if (path.Length() <= 0.0f) return;
+        if (path.Length() <= 0.0f || path.Length() > kMaxPathLength) return;
         float off = 0.0f;
         const float slotAt = DistanceAlong(path, slots[0]->Position(), off);
         if (off > 8.0f || slotAt < path.Length() * 0.75f) {
@@ -317,7 +381,11 @@ class Checker {
         return o.str();
     }
 
+    /// Past this a frame's step along the path falls below a float's resolution.
+    static constexpr float kMaxPathLength = 100000.0f;
+
     std::vector<std::string> m_problems;
+    std::vector<std::string> m_unplayable;
 
   private:
     std::string m_file;
@@ -327,7 +395,10 @@ class Checker {
 
 } // namespace
 
-std::vector<std::string> LevelChecker::Check(const std::string& file) {
+namespace {
+
+/// Checks one file; `unplayable` keeps only what the game refuses to play.
+std::vector<std::string> CheckFile(const std::string& file, bool unplayable) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return {file + ": cannot be read"};
     nlohmann::json json;
@@ -343,8 +414,14 @@ std::vector<std::string> LevelChecker::Check(const std::string& file) {
     if (scene) return {};
     Checker c(file, json);
     c.Run();
-    return c.m_problems;
+    return unplayable ? c.m_unplayable : c.m_problems;
 }
+
+} // namespace
+
+std::vector<std::string> LevelChecker::Check(const std::string& file) { return CheckFile(file, false); }
+
+std::vector<std::string> LevelChecker::Unplayable(const std::string& file) { return CheckFile(file, true); }
 
 int LevelChecker::Run(const std::vector<std::string>& files, std::ostream& out) {
     size_t problems = 0;

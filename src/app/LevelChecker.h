@@ -17,6 +17,12 @@
 //   exchange labels bound to text labels;
 // and for every template: gates, obstacles, final blocks, walls and spinner
 // blocks have their labels bound, and every gate names its block.
+// A runner level (a template with a PlayerMain) has its own rules instead: one
+// runner with its references set, a path of two or more distinct points and
+// at most 100,000 long with a WinTheGame event, and a slot machine at its end.
+// What leaves a runner level playing for ever is also refused by the game: a
+// walking speed of 0 or less, a path of fewer than two points or too long, a
+// fire rate of 0 or less, and path events that destroy the runner.
 // Counts past the body caps (a starting pile or an adding or multiplying gate
 // beyond the discs that become bodies) are reported too.
 // One line per problem: "file: object path: field: what is wrong".
@@ -30,6 +36,9 @@ class LevelChecker {
   public:
     /// The problems of one file, one line each (empty when clean).
     static std::vector<std::string> Check(const std::string& file);
+    /// The problems of one file with which its level cannot be played to an end
+    /// (a file that cannot be read or parsed among them): the game refuses those.
+    static std::vector<std::string> Unplayable(const std::string& file);
     /// Checks every file, prints the problems to `out`; 0 when all are clean, 2 otherwise.
     static int Run(const std::vector<std::string>& files, std::ostream& out);
 };

@@ -114,7 +114,7 @@ bool SceneGameView::Screenshot(const std::string& file, std::string& error) {
         return false;
     }
     if (!dr::Screenshot::WritePng(file, rgba, w, h)) {
-        error = "cannot write " + file;
+        error = "the file could not be written whole (no room, or no such folder)";
         return false;
     }
     return true;

@@ -41,6 +41,12 @@ DR_COMPONENT(CoinDozerP) {
 
 namespace {
 
+/// Coins counted up for a refund, held to the 32-bit range (the wallet reports what it cannot take).
+int Sum(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 /// The live component of exactly that type on the object, if any.
 Component* FindOfType(const GameObject& object, const TypeInfo* type) {
     if (type)
@@ -50,9 +56,6 @@ Component* FindOfType(const GameObject& object, const TypeInfo* type) {
 }
 
 const char* const kDozerKey = "DozerData";
-
-/// Wallet sums wrap as the store's 32-bit integers do.
-int Plus(int total, int due) { return static_cast<int>(static_cast<uint32_t>(total) + static_cast<uint32_t>(due)); }
 
 /// Euler degrees in [0, 360), never -0 (the stored form of a rotation).
 Vec3 StoredAngles(const Quat& q) {
@@ -125,7 +128,7 @@ void CoinDozerP::LoadCoins() {
     m_overCap = 0;
     const std::vector<Gtransform> listed = coinPos;
     PlaceCoins(listed, nullptr);
-    ReportOverCap();
+    ReportOverCap(false);
 }
 
 void CoinDozerP::PlaceStartHeap() {
@@ -210,7 +213,7 @@ void CoinDozerP::RestoreSome(size_t read, size_t place) {
     m_restored.clear();
     m_restoreQueue.clear();
     m_restoreNext = 0;
-    ReportOverCap();
+    ReportOverCap(true);
     RefundMisfits();
 }
 
@@ -251,15 +254,34 @@ bool CoinDozerP::Misfits(const Transform& coin, std::optional<bool>& middleSuppo
            std::fabs(hit.normal.y) < 0.5f;
 }
 
+int CoinDozerP::ValueOfKind(const Template& prefab) {
+    auto known = m_kindValues.find(&prefab);
+    if (known != m_kindValues.end()) return known->second;
+    // One coin of the kind, made only to read its value, is gone again at once.
+    int value = 0;
+    if (GameObject* probe = Instantiate(&prefab, coinParent.Get())) {
+        probe->SetActive(false);
+        if (const Coinvalue* v = probe->GetComponent<Coinvalue>()) value = v->cValue;
+        Destroy(probe);
+    }
+    m_kindValues.emplace(&prefab, value);
+    return value;
+}
+
 void CoinDozerP::RefundMisfits() {
-    if (m_misfits == 0) {
+    m_kindValues.clear();
+    if (m_misfits == 0 && m_overCapPaid == 0) {
         m_kept.clear();
         return;
     }
-    Log::EngineError("DozerData: " + std::to_string(m_misfits) +
-                     " coin(s) that the machine cannot hold (sunk into its walls or pusher, or outside it) paid into "
-                     "the wallet: +" +
-                     std::to_string(m_refund));
+    if (m_misfits > 0)
+        Log::EngineError("DozerData: " + std::to_string(m_misfits) +
+                         " coin(s) that the machine cannot hold (sunk into its walls or pusher, or outside it) paid "
+                         "into the wallet: +" +
+                         std::to_string(m_refund));
+    m_refund = Sum(m_refund, m_overCapRefund);
+    m_overCapPaid = 0;
+    m_overCapRefund = 0;
     coinPos = std::move(m_kept);
     m_kept.clear();
     // Stored as a payout is: the table's text and the wallet in one
@@ -274,11 +296,17 @@ void CoinDozerP::RefundMisfits() {
     m_save = std::move(save); // from the next frame on (LoadCoins stores it at once)
 }
 
-void CoinDozerP::ReportOverCap() {
+void CoinDozerP::ReportOverCap(bool stored) {
     if (m_overCap > 0)
         Log::EngineError("DozerData: " + std::to_string(m_overCap) + " coin(s) beyond the table's cap of " +
-                         std::to_string(BodyCaps::kCoinsOnTable) + " left out");
+                         std::to_string(BodyCaps::kCoinsOnTable) +
+                         (stored ? " paid into the wallet: +" + std::to_string(m_overCapValue) : " left out"));
+    if (stored) {
+        m_overCapPaid = static_cast<int>(m_overCap);
+        m_overCapRefund = m_overCapValue;
+    }
     m_overCap = 0;
+    m_overCapValue = 0;
 }
 
 void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<Ref<Rigidbody>>* held) {
@@ -311,6 +339,9 @@ void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<
         if (parent->TransformPoint(r.position).y < KillHeight) continue;
         if (!BodyCaps::Room(m_placed, BodyCaps::kCoinsOnTable)) {
             ++m_overCap;
+            // A stored coin beyond the cap is paid into the wallet like one the
+            // machine cannot hold, and leaves the stored table with it.
+            if (held) m_overCapValue = Sum(m_overCapValue, ValueOfKind(*prefab));
             continue;
         }
         ++m_placed;
@@ -323,7 +354,7 @@ void CoinDozerP::PlaceCoins(const std::vector<Gtransform>& records, std::vector<
         // instead.
         if (Misfits(*coin->GetTransform(), middleSupported)) {
             const Coinvalue* value = FindComponent<Coinvalue>(*coin, coinvalueType);
-            m_refund = Plus(m_refund, value ? value->cValue : 0);
+            m_refund = Sum(m_refund, value ? value->cValue : 0);
             ++m_misfits;
             --m_placed;
             Destroy(coin);
@@ -378,10 +409,19 @@ void CoinDozerP::SaveData() {
 
 int CoinDozerP::SaveTableAndPay() {
     FinishSave(); // a payout still being written is stored first, whole and in order
-    ScoreManager* wallet = ScoreManager::Instance.Get();
-    // The level's coins under the multiplier of the wall hit last.
-    const int collected = wallet ? wallet->LevelPayout() : 0;
-    const int due = static_cast<int>(static_cast<uint32_t>(collected) - static_cast<uint32_t>(m_paidCoins));
+    int collected = 0;
+    const int due = DueNow(collected);
+    PendingSave save = TableSave(due);
+    m_paidCoins = collected;
+    m_paid = true;
+    const bool small = save.records.size() <= kSavePerFrame;
+    m_save = std::move(save);
+    if (small) return *SaveSome(kAll);
+    // What the commit will store, unless the wallet is written meanwhile.
+    return ScoreManager::Plus(ScoreManager::TotalCoins(), due);
+}
+
+CoinDozerP::PendingSave CoinDozerP::TableSave(int due) {
     PendingSave save;
     save.table = static_cast<bool>(coinParent);
     save.due = due;
@@ -391,13 +431,25 @@ int CoinDozerP::SaveTableAndPay() {
         coinPos = CollectTable();
         save.records = coinPos;
     }
-    m_paidCoins = collected;
-    m_paid = true;
+    return save;
+}
+
+int CoinDozerP::DueNow(int& payout) const {
+    // The level's coins under the multiplier of the wall hit last.
+    const ScoreManager* wallet = ScoreManager::Instance.Get();
+    payout = wallet ? wallet->LevelPayout() : 0;
+    return static_cast<int>(static_cast<uint32_t>(payout) - static_cast<uint32_t>(m_paidCoins));
+}
+
+void CoinDozerP::SaveTableAtWin(std::function<void()> alsoWrite) {
+    FinishSave();
+    int payout = 0;
+    PendingSave save = TableSave(DueNow(payout)); // what the restart would pay now
+    save.atWin = true;
+    save.alsoWrite = std::move(alsoWrite);
     const bool small = save.records.size() <= kSavePerFrame;
     m_save = std::move(save);
-    if (small) return *SaveSome(kAll);
-    // What the commit will store, unless the wallet is written meanwhile.
-    return Plus(ScoreManager::TotalCoins(), due);
+    if (small) SaveSome(kAll);
 }
 
 void CoinDozerP::FinishSave() {
@@ -427,8 +479,17 @@ std::optional<int> CoinDozerP::SaveSome(size_t count) {
         // The one transaction: the table's text and the payment, all or none.
         const auto writes = [&save] {
             if (save.table) Prefs::Store().SetString(kDozerKey, std::move(save.text));
-            save.total = Plus(ScoreManager::TotalCoins(), save.due);
+            if (save.atWin) {
+                // Won, not yet paid: the reward waits beside the counter.
+                Prefs::SetInt(ScoreManager::kPendingKey, save.due);
+                if (save.alsoWrite) save.alsoWrite();
+                save.total = ScoreManager::TotalCoins();
+                return;
+            }
+            save.total = ScoreManager::Plus(ScoreManager::TotalCoins(), save.due);
             ScoreManager::SetTotalCoins(save.total);
+            // The restart pays the won level's coins itself.
+            if (!save.refund && Prefs::HasKey(ScoreManager::kPendingKey)) Prefs::DeleteKey(ScoreManager::kPendingKey);
         };
         if (spread) {
             // Written now; its pages go out to the journal in the next frame

@@ -23,7 +23,9 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Component.h"
 
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,6 +143,15 @@ class CoinDozerP : public Component {
     /// SaveData, another payout, FinishSave, the machine's destruction), so
     /// payouts are stored whole and in the order they were made.
     int SaveTableAndPay();
+    /// The win of a level, in ONE store transaction: the table as it lies now,
+    /// the coins collected so far as the level's pending reward
+    /// (ScoreManager::kPendingKey) and `alsoWrite` (the level counter),
+    /// written as a payout is (over frames for a long table). The restart's
+    /// payout pays those coins and clears the pending reward in its own
+    /// transaction; a launch that finds it still stored pays it then
+    /// (ScoreManager::PayPendingReward). Either way it is paid once, and the
+    /// coins paid are off the stored table.
+    void SaveTableAtWin(std::function<void()> alsoWrite);
     /// True while a payout is still being written (not yet committed).
     bool Saving() const { return m_save.has_value(); }
     /// Writes and commits a payout still being written now.
@@ -190,8 +201,15 @@ class CoinDozerP : public Component {
         bool flushed = false;   ///< its pages written out to the journal, the commit left for the next frame
         int total = 0;          ///< the wallet total written
         bool refund = false;    ///< a restore's refund of coins it could not place (RefundMisfits)
+        bool atWin = false;     ///< `due` is stored as the pending reward with `alsoWrite`, not paid
+        std::function<void()> alsoWrite;
     };
     std::optional<PendingSave> m_save;
+    /// A save of the table as it lies now, with `due` coins.
+    PendingSave TableSave(int due);
+    /// What a payout now pays: the level's payout (set in `payout`) less what
+    /// this scene has paid already.
+    int DueNow(int& payout) const;
     /// Formats up to `count` more records of the pending payout's text; the
     /// calls after the text is complete free the stored text's room in the
     /// store, write the new text, write its pages to the journal and commit,
@@ -204,6 +222,13 @@ class CoinDozerP : public Component {
     std::vector<Ref<Rigidbody>> m_restored;
     size_t m_placed = 0;  // coins placed by the current restore, against the table's cap
     size_t m_overCap = 0; // coins of it left out for the cap
+    int m_overCapValue = 0;
+    /// Coins of a stored table beyond the cap and their value, paid with the misfits.
+    int m_overCapPaid = 0;
+    int m_overCapRefund = 0;
+    /// The value of a coin of each template, as read once by ValueOfKind.
+    std::map<const Template*, int> m_kindValues;
+    int ValueOfKind(const Template& prefab);
     /// The records the current restore placed, and the coins it paid out
     /// instead of placing (see RefundMisfits).
     std::vector<Gtransform> m_kept;
@@ -225,8 +250,9 @@ class CoinDozerP : public Component {
     /// and their value in the wallet, in one store transaction, written as a
     /// payout is (over frames for a long table; Saving() until committed).
     void RefundMisfits();
-    /// One error line for coins left out for the cap, if any.
-    void ReportOverCap();
+    /// One error line for coins left out for the cap, if any. Those of a
+    /// `stored` table are paid into the wallet by RefundMisfits.
+    void ReportOverCap(bool stored);
 };
 
 } // namespace dr

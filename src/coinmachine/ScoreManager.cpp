@@ -1,6 +1,7 @@
 #include "coinmachine/ScoreManager.h"
 
 #include "coinmachine/CoinDozerP.h"
+#include "platform/core/Log.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/store/Prefs.h"
 #include "presentation/UiManager.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace dr {
 
@@ -42,12 +44,25 @@ namespace {
         const ScoreManager* s = ScoreManager::Instance.Get();
         return s ? s->LevelPayout() : 0;
     };
+    UiManager::Wallet.storeWin = &ScoreManager::StoreWin;
     return true;
 }();
 
 } // namespace
 
-int ScoreManager::TotalCoins() { return Prefs::GetInt("TotalCoins", 0); }
+
+int ScoreManager::TotalCoins() { return Prefs::Store().GetWholeInt("TotalCoins", 0); }
+
+int ScoreManager::Plus(int total, int due) {
+    const long long sum = static_cast<long long>(total) + due;
+    if (sum > std::numeric_limits<int>::max() || sum < std::numeric_limits<int>::min()) {
+        const int held = sum > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+        Log::EngineError("TotalCoins: the wallet holds " + std::to_string(total) + " and cannot take " +
+                         std::to_string(due) + " more; it stays at " + std::to_string(held));
+        return held;
+    }
+    return static_cast<int>(sum);
+}
 
 void ScoreManager::SetTotalCoins(int value) { Prefs::SetInt("TotalCoins", value); }
 
@@ -68,8 +83,39 @@ int ScoreManager::PayRestart() {
     if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) return dozer->SaveTableAndPay();
     const ScoreManager* score = Instance.Get();
     const int collected = score ? score->LevelPayout() : 0;
-    Prefs::Transaction([&] { SetTotalCoins(TotalCoins() + collected); });
+    Prefs::Transaction([&] {
+        SetTotalCoins(Plus(TotalCoins(), collected));
+        if (Prefs::HasKey(kPendingKey)) Prefs::DeleteKey(kPendingKey); // paid here, with the rest
+    });
     return TotalCoins();
+}
+
+void ScoreManager::StoreWin(std::function<void()> alsoWrite) {
+    if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) {
+        dozer->SaveTableAtWin(std::move(alsoWrite));
+        return;
+    }
+    const ScoreManager* score = Instance.Get();
+    const int collected = score ? score->LevelPayout() : 0; // what the restart would pay now
+    Prefs::Transaction([&] {
+        Prefs::SetInt(kPendingKey, collected);
+        if (alsoWrite) alsoWrite();
+    });
+}
+
+bool ScoreManager::PayPendingReward() {
+    if (!Prefs::HasKey(kPendingKey)) return false;
+    if (CoinDozerP* dozer = CoinDozerP::Instance.Get()) dozer->FinishSave(); // stored in order
+    // Anything but a count there (reported once by the store) is left as it is.
+    const int pending = Prefs::Store().GetWholeInt(kPendingKey, 0);
+    if (pending != Prefs::Store().GetWholeInt(kPendingKey, 1)) return false;
+    Log::EngineError("PendingCoins: the coins of a won level whose restart never came are paid now: +" +
+                     std::to_string(pending));
+    Prefs::Transaction([&] {
+        SetTotalCoins(Plus(TotalCoins(), pending));
+        Prefs::DeleteKey(kPendingKey);
+    });
+    return true;
 }
 
 void ScoreManager::FinishPayout() {
@@ -85,7 +131,10 @@ void ScoreManager::Awake() {
     if (!Instance) Instance = this;
 }
 
-void ScoreManager::Start() { DisplayCoinHeader = TotalCoins(); }
+void ScoreManager::Start() {
+    PayPendingReward();
+    DisplayCoinHeader = TotalCoins();
+}
 
 void ScoreManager::UpdateCurrentCoins() { DisplayCoinHeader = TotalCoins(); }
 

@@ -4,6 +4,8 @@
 #include "platform/core/Ref.h"
 #include "platform/scene/Component.h"
 
+#include <functional>
+
 namespace dr {
 
 class ScoreManager : public Component {
@@ -29,8 +31,18 @@ class ScoreManager : public Component {
     /// The multiplier the payout applies (CurrentMultiplier, or 1 where Payout counts it as 1).
     float AppliedMultiplier() const;
 
+    /// The coins of a won level whose restart has not yet paid them: stored with
+    /// the level counter when the win screen opens, cleared by the restart's
+    /// payout, paid at the start of the next scene when still there.
+    static constexpr const char* kPendingKey = "PendingCoins";
+
     /// The integer stored under "TotalCoins", 0 when absent; read from the store each time.
+    /// A value stored there that is no 32-bit whole number (a text, a fraction) is
+    /// reported once, reads as 0 and is never overwritten.
     static int TotalCoins();
+    /// `total` + `due`, held to the 32-bit range: a wallet that would pass it stays
+    /// at its end, with one error line naming the coins it could not take.
+    static int Plus(int total, int due);
     /// Stores the value under "TotalCoins" at once.
     static void SetTotalCoins(int value);
 
@@ -41,6 +53,12 @@ class ScoreManager : public Component {
     /// the payment, which the header shows. Called once per restart by the
     /// restart sequence (UiManager::CoinAnim), first.
     static int PayRestart();
+    /// The win screen's save: the table, the level's coins as its pending
+    /// reward and `alsoWrite` (the level counter) in one transaction.
+    static void StoreWin(std::function<void()> alsoWrite);
+    /// Pays a pending reward still stored (its restart never came) into the
+    /// wallet and clears it, in one transaction. True when it paid one.
+    static bool PayPendingReward();
     /// Stores a payout the machine is still writing (a long table's), so the
     /// total the header is about to show is stored.
     static void FinishPayout();

@@ -50,10 +50,9 @@ Sequence Door::FireOntheDoor() {
     runner->SetFollowing(false);
     const int carried = runner->StackCount();
     arrivedWith = carried;
-    if (DoorAmount > 0) {
-        const float d = 0.8f / static_cast<float>(DoorAmount);
-        for (int i = 0; i < DoorAmount; ++i) StartSequence(MoveObjects(i, d * static_cast<float>(i + 1)));
-    }
+    // DoorAmount shots spread over 0.8 s, the last at 0.8 s; one sequence fires
+    // them frame by frame, so a door of any amount costs no more than a small one.
+    if (DoorAmount > 0) StartSequence(StackCarrier::ShootSpread(CoinDestinationPos, DoorAmount, 0.8f));
     co_await Wait(1.2f);
     if (carried < DoorAmount) {
         Log::Info("Game Over");

@@ -15,7 +15,9 @@
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace dr {
 
@@ -63,8 +65,9 @@ Sequence Slot::FireOntheDoor() {
     // so neither erases the other.
     int score = n;
     if (CoinCollector* collector = CoinCollector::Instance.Get()) {
-        collector->Collectedcoins =
-            static_cast<int>(static_cast<uint32_t>(collector->Collectedcoins) + static_cast<uint32_t>(n));
+        // Held at the top of 32 bits: a count past it would turn into a debt.
+        collector->Collectedcoins = static_cast<int>(std::min<long long>(
+            static_cast<long long>(collector->Collectedcoins) + n, std::numeric_limits<int>::max()));
         score = collector->Collectedcoins;
     }
     if (ScoreManager* wallet = ScoreManager::Instance.Get()) {
@@ -77,7 +80,7 @@ Sequence Slot::FireOntheDoor() {
     Show(Slot1txt, reels[0]);
     Show(Slot2txt, reels[1]);
     Show(Slot3txt, reels[2]);
-    for (int i = 0; i < n; ++i) StartSequence(MoveObjects(i, 0.8f / static_cast<float>(n) * static_cast<float>(i + 1)));
+    StartSequence(StackCarrier::ShootSpread(CoinDestinationPos, n, 0.8f));
     co_await Wait(1.2f);
     StartSequence(DoSlotMove());
 }

@@ -21,6 +21,7 @@
 #include "presentation/SoundManager.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace dr {
@@ -69,9 +70,14 @@ int WrapSub(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - s
 
 } // namespace
 
+int SpinnerBlock::PileCount() const {
+    const long long n = static_cast<long long>(StackedObjects.size()) + pileBeyondCap;
+    return static_cast<int>(std::min<long long>(n, std::numeric_limits<int>::max()));
+}
+
 void SpinnerBlock::Start() {
     if (TextLabel* label = StackCountText.Get()) {
-        label->SetText(std::to_string(StackedObjects.size()));
+        label->SetText(std::to_string(PileCount()));
         // Only the runner's course builds a block's coin pile; on a level that
         // does not list the block the count would stay 0 for good, so it is not shown.
         if (!IsRunnerBlock()) label->SetEnabled(false);
@@ -209,7 +215,7 @@ void SpinnerBlock::UpdateStack(int /*amount*/) {
             AddToStack(WrapSub(CurrentTotalAmount, LastStackAmount));
     } else if (CurrentTotalAmount == 0) {
         // Nothing left to show: the whole pile goes and the label counts down to 0.
-        RemoveFromStack(static_cast<int>(StackedObjects.size()));
+        RemoveFromStack(PileCount());
     }
     LastStackAmount = CurrentTotalAmount;
 }
@@ -219,10 +225,15 @@ void SpinnerBlock::AddToStack(int index) {
     auto prefab = StackCoinPrefab.Get();
     Transform* parent = StackObjectParent.empty() ? nullptr : StackObjectParent.front().Get();
     if (!prefab || !parent || InstantiatePos.empty()) return;
-    const int count = static_cast<int>(StackedObjects.size());
+    const int count = PileCount();
     CountTo(count, WrapAdd(count, index));
+    // Coin bodies stop at the cap; the coins beyond it are counted and paid like the others.
+    const int room = static_cast<int>(BodyCaps::kPileCoins - std::min(StackedObjects.size(), BodyCaps::kPileCoins));
+    const int bodies = std::min(index, room);
+    pileBeyondCap = static_cast<int>(
+        std::min<long long>(static_cast<long long>(pileBeyondCap) + (index - bodies), std::numeric_limits<int>::max()));
     const int points = static_cast<int>(InstantiatePos.size());
-    for (int k = index; k >= 1; --k) {
+    for (int k = index; k > index - bodies; --k) {
         Transform* point = InstantiatePos[static_cast<size_t>(k % points)].Get();
         if (!point) continue;
         GameObject* coin = Instantiate(prefab.get(), point->GetPosition(), math::kIdentity, parent);
@@ -233,20 +244,22 @@ void SpinnerBlock::AddToStack(int index) {
 }
 
 void SpinnerBlock::RemoveFromStack(int count) {
-    const int size = static_cast<int>(StackedObjects.size());
+    const int size = PileCount();
     count = std::clamp(count, 0, size); // never more than the pile holds
     CountTo(size, size - count);
-    for (int k = 0; k < count; ++k) {
-        Ref<GameObject> oldest = StackedObjects.front();
-        StackedObjects.erase(StackedObjects.begin());
-        if (GameObject* o = oldest.Get()) Destroy(o);
-    }
+    const int counted = std::min(count, pileBeyondCap);
+    pileBeyondCap -= counted;
+    const auto bodies = static_cast<std::ptrdiff_t>(count - counted);
+    for (auto it = StackedObjects.begin(); it != StackedObjects.begin() + bodies; ++it)
+        if (GameObject* o = it->Get()) Destroy(o);
+    StackedObjects.erase(StackedObjects.begin(), StackedObjects.begin() + bodies);
 }
 
 void SpinnerBlock::ClearStack() {
     for (const Ref<Transform>& parent : StackObjectParent)
         if (Transform* p = parent.Get()) Destroy(p->GetGameObject());
     StackedObjects.clear();
+    pileBeyondCap = 0;
 }
 
 void SpinnerBlock::TurnOffExtra() {

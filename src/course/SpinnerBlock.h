@@ -33,8 +33,10 @@ class SpinnerBlock : public Component {
     TemplateRef StackCoinPrefab;
     /// Parents of the pile; new coins go under the first entry.
     std::vector<Ref<Transform>> StackObjectParent;
-    /// The coin objects of the pile, oldest first.
+    /// The coin objects of the pile, oldest first (at most BodyCaps::kPileCoins).
     std::vector<Ref<GameObject>> StackedObjects;
+    /// Coins of the pile beyond the body cap: counted, with no object.
+    int pileBeyondCap = 0;
     /// The total the pile was last built for.
     int LastStackAmount = 0;
     /// Parts lowered by TurnOffExtra.
@@ -57,6 +59,9 @@ class SpinnerBlock : public Component {
     /// Crossings are also counted for the coin machine.
     bool isLastBlock = false;
 
+    /// Coins in the pile: its objects and those counted beyond the cap.
+    int PileCount() const;
+
     /// Writes the pile label; LastStackAmount := CurrentTotalAmount.
     void Start() override;
 
@@ -66,9 +71,10 @@ class SpinnerBlock : public Component {
     /// Rebuilds the pile for a new CurrentTotalAmount; `amount` is the signed step
     /// of the operation. A total of 0 empties the pile; a negative one leaves it.
     void UpdateStack(int amount);
-    /// Drops `index` new coins onto the pile.
+    /// Drops `index` new coins onto the pile (objects up to the cap, the rest counted).
     void AddToStack(int index);
-    /// Destroys the `count` oldest coins (all there are when the pile holds fewer).
+    /// Takes `count` coins off the pile (all there are when it holds fewer): first
+    /// those counted beyond the cap, then the oldest objects.
     void RemoveFromStack(int count);
     /// Destroys the pile's parents (with their coins) and empties StackedObjects.
     void ClearStack();

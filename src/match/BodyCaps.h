@@ -12,6 +12,10 @@ struct BodyCaps {
     static constexpr std::size_t kDiscsInFlight = 500;
     /// Coins lying on the coin machine's table (restored or thrown in).
     static constexpr std::size_t kCoinsOnTable = 2000;
+    /// Objects riding on the runner's stack; the stack's count goes on beyond.
+    static constexpr std::size_t kStackObjects = 500;
+    /// Coins lying in a spinner block's pile; the pile's count goes on beyond.
+    static constexpr std::size_t kPileCoins = 500;
 
     /// True while one more body fits beside `current` under `cap`.
     static constexpr bool Room(std::size_t current, std::size_t cap) { return current < cap; }

@@ -493,8 +493,9 @@ namespace {
     UiManager::Match.win = [] { GameManager::EndLevel(GameStat::COMPLETED); };
     UiManager::Match.levelIndex = [] {
         if (LevelManager* lm = LevelManager::Instance.Get()) return lm->CurrentLevelIndex();
-        return Prefs::GetInt("CurrentLevelIndex", 1);
+        return Prefs::Store().GetWholeInt("CurrentLevelIndex", 1);
     };
+    UiManager::Match.storeLevelIndex = &LevelManager::StoreLevelIndex;
     UiManager::Match.advanceLevel = [] {
         // The game's integers wrap in 32 bits: 2147483647 is followed by -2147483648.
         if (LevelManager* lm = LevelManager::Instance.Get())

@@ -39,10 +39,12 @@ const std::string kLevelKey = "CurrentLevelIndex";
 
 int LevelManager::CurrentLevelIndex() const {
     if (isLevelTest) return LevelTestNumber;
-    return Prefs::GetInt(kLevelKey, 1);
+    return Prefs::Store().GetWholeInt(kLevelKey, 1);
 }
 
-void LevelManager::SetCurrentLevelIndex(int value) { Prefs::SetInt(kLevelKey, value); }
+void LevelManager::SetCurrentLevelIndex(int value) { StoreLevelIndex(value); }
+
+void LevelManager::StoreLevelIndex(int value) { Prefs::SetInt(kLevelKey, value); }
 
 void LevelManager::Awake() {
     if (!Instance) Instance = this;

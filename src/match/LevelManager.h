@@ -41,6 +41,8 @@ class LevelManager : public Component {
     int CurrentLevelIndex() const;
     /// Stores the value under "CurrentLevelIndex" (also in test mode).
     void SetCurrentLevelIndex(int value);
+    /// Stores the level counter ("CurrentLevelIndex"), with or without a level loader.
+    static void StoreLevelIndex(int value);
 
     void Awake() override;
     void Start() override;

@@ -181,7 +181,16 @@ Sequence UiManager::GameWinScreenOnBody(Ref<UiManager> self) {
     if (!Asked(Match.mayWin)) co_return;
     Tell(Match.win);
     PlaySound(&SoundManager::Win);
-    Tell(Match.advanceLevel);
+    // The counter is stored with the table and the level's coins, which the
+    // restart then pays: closing the game on this screen loses none of them.
+    if (Wallet.storeWin && Match.levelIndex && Match.storeLevelIndex) {
+        // The game's integers wrap in 32 bits: 2147483647 is followed by -2147483648.
+        const int next = static_cast<int>(static_cast<uint32_t>(Match.levelIndex()) + 1u);
+        void (*store)(int) = Match.storeLevelIndex;
+        Wallet.storeWin([store, next] { store(next); });
+    } else {
+        Tell(Match.advanceLevel);
+    }
     float endDelay = 0.5f;
     if (UiManager* ui = self.Get()) {
         PlayState(ui->GamePlayScreen.ScreenAnimatior, "GamePlayOff");

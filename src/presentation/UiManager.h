@@ -9,6 +9,7 @@
 #include "presentation/StartButton.h"
 #include "presentation/UIScreenClass.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ class UiManager : public Component {
         /// The multiplier of the wall hit last, and what the match pays under it.
         float (*multiplier)();
         int (*payout)();
+        /// The win screen's save: the table and this match's coins, to be paid
+        /// at the restart, with what the callback writes, in one transaction.
+        void (*storeWin)(std::function<void()> alsoWrite);
     };
     static inline WalletLink Wallet; // all empty until the coin side fills it in
 
@@ -63,6 +67,8 @@ class UiManager : public Component {
         /// The stored level counter, and one level on.
         int (*levelIndex)();
         void (*advanceLevel)();
+        /// Stores the level counter (with the win screen's save).
+        void (*storeLevelIndex)(int value);
     };
     static inline MatchLink Match; // all empty until the match fills it in
 

@@ -2,6 +2,7 @@
 
 #include "course/SpinnerBlock.h"
 #include "launcher/HammerController.h"
+#include "match/BodyCaps.h"
 #include "match/GameManager.h"
 #include "match/LevelData.h"
 #include "match/TagHandler.h"
@@ -22,6 +23,8 @@
 #include "presentation/UiManager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace dr {
 
@@ -109,10 +112,20 @@ void PlayerMain::Update() {
     }
 }
 
+bool PlayerMain::TakeTop(Ref<GameObject>& top) {
+    top = {};
+    if (carriedBeyondCap > 0) {
+        --carriedBeyondCap;
+        return true;
+    }
+    if (StackedObjects.empty()) return false;
+    top = StackedObjects.back();
+    StackedObjects.pop_back();
+    return true;
+}
+
 void PlayerMain::Shoot() {
-    if (!StackedObjects.empty()) {
-        Ref<GameObject> top = StackedObjects.back();
-        StackedObjects.pop_back();
+    if (Ref<GameObject> top; TakeTop(top)) {
         if (GameObject* o = top.Get()) {
             Transform* t = o->GetTransform();
             t->SetParent(nullptr, true);
@@ -136,18 +149,25 @@ void PlayerMain::Shoot() {
         }
         RemoveFromStack();
     }
-    if (StackedObjects.empty()) StartSequence(ModeOnWalk());
+    if (StackCount() == 0) StartSequence(ModeOnWalk());
 }
 
-void PlayerMain::ShootDoor(Transform* destination) {
-    if (StackedObjects.empty()) return;
-    Ref<GameObject> top = StackedObjects.back();
-    StackedObjects.pop_back();
-    if (GameObject* o = top.Get()) {
-        Transform* t = o->GetTransform();
-        t->SetParent(nullptr, true);
-        if (Transform* muzzle = FirePoint.Get()) t->SetPosition(muzzle->GetPosition());
-        if (destination) tween::DoMove(t, destination->GetPosition(), 0.5f);
+void PlayerMain::ShootDoor(Transform* destination) { ShootDoorMany(destination, 1); }
+
+void PlayerMain::ShootDoorMany(Transform* destination, int count) {
+    if (count <= 0 || StackCount() == 0) return;
+    // Those carried beyond the cap are the newest and have nothing to fly.
+    const int counted = std::min(count, carriedBeyondCap);
+    carriedBeyondCap -= counted;
+    for (int k = counted; k < count && !StackedObjects.empty(); ++k) {
+        Ref<GameObject> top = StackedObjects.back();
+        StackedObjects.pop_back();
+        if (GameObject* o = top.Get()) {
+            Transform* t = o->GetTransform();
+            t->SetParent(nullptr, true);
+            if (Transform* muzzle = FirePoint.Get()) t->SetPosition(muzzle->GetPosition());
+            if (destination) tween::DoMove(t, destination->GetPosition(), 0.5f);
+        }
     }
     if (SoundManager* sound = SoundManager::Instance.Get()) sound->Fire(GetGameObject());
     RemoveFromStack();
@@ -155,7 +175,7 @@ void PlayerMain::ShootDoor(Transform* destination) {
 
 void PlayerMain::UpdatefireSetting() {
     if (fireSettings.empty()) return; // nothing configured: the runner's own rate and force stay
-    const float size = static_cast<float>(StackedObjects.size());
+    const float size = static_cast<float>(StackCount());
     const FireForceClass* chosen = &fireSettings.front();
     for (const FireForceClass& s : fireSettings)
         if (s.playerCount <= size) chosen = &s;
@@ -166,50 +186,63 @@ void PlayerMain::UpdatefireSetting() {
 // ---------------------------------------------------------------------------
 // The stack
 
+int PlayerMain::StackCount() const {
+    const long long n = static_cast<long long>(StackedObjects.size()) + carriedBeyondCap;
+    return static_cast<int>(std::min<long long>(n, std::numeric_limits<int>::max()));
+}
+
 void PlayerMain::StackChanged() {
+    layoutPending = true;
     if (CameraAnimator* director = CameraAnimator::Instance.Get()) director->UpdateCameraSettings();
     UpdatefireSetting();
 }
 
+void PlayerMain::LayOutStack() {
+    if (!layoutPending) return;
+    layoutPending = false;
+    // Entry k of n sits (n - 1 - k) YOffsets out: the newest at the parent.
+    const size_t n = StackedObjects.size();
+    for (size_t k = 0; k < n; ++k)
+        if (GameObject* o = StackedObjects[k].Get())
+            o->GetTransform()->SetLocalPosition(Stack.YOffset * static_cast<float>(n - 1 - k));
+}
+
+void PlayerMain::LateUpdate() { LayOutStack(); }
+
 void PlayerMain::AddToStack(int /*index*/) {
-    for (const Ref<GameObject>& r : StackedObjects)
-        if (GameObject* o = r.Get())
-            o->GetTransform()->SetLocalPosition(o->GetTransform()->GetLocalPosition() + Stack.YOffset);
-    Transform* parent = StackObjectParent.Get();
-    auto prefab = StackObjectPrefab.Get();
-    if (parent && prefab)
-        if (GameObject* clone = Instantiate(prefab.get(), parent->GetPosition(), math::kIdentity, parent))
-            StackedObjects.emplace_back(clone);
-    StackChanged();
+    AddCarried(1);
     if (SoundManager* sound = SoundManager::Instance.Get()) sound->Pickup(StackCount());
 }
 
-void PlayerMain::Addbulk(int index) {
+void PlayerMain::AddCarried(int count) {
+    if (count <= 0) return;
     Transform* parent = StackObjectParent.Get();
     auto prefab = StackObjectPrefab.Get();
-    const int count = std::max(index, -1) + 1;
-    // The objects already carried move out by the new ones, so the stack stays
-    // one YOffset apart with the newest at the parent.
-    for (const Ref<GameObject>& r : StackedObjects)
-        if (GameObject* o = r.Get())
-            o->GetTransform()->SetLocalPosition(o->GetTransform()->GetLocalPosition() +
-                                                Stack.YOffset * static_cast<float>(count));
+    int made = 0;
     if (parent && prefab) {
-        for (int k = index; k >= 0; --k) {
-            const Vec3 at = parent->GetPosition() + Stack.YOffset * static_cast<float>(k);
-            if (GameObject* clone = Instantiate(prefab.get(), at, math::kIdentity, parent))
-                StackedObjects.emplace_back(clone);
+        while (made < count && BodyCaps::Room(StackedObjects.size(), BodyCaps::kStackObjects)) {
+            GameObject* clone = Instantiate(prefab.get(), parent->GetPosition(), math::kIdentity, parent);
+            if (!clone) break;
+            StackedObjects.emplace_back(clone);
+            ++made;
         }
+        // Past the cap the stack carries the rest as a count only.
+        if (!BodyCaps::Room(StackedObjects.size(), BodyCaps::kStackObjects))
+            carriedBeyondCap = static_cast<int>(std::min<long long>(
+                static_cast<long long>(carriedBeyondCap) + (count - made), std::numeric_limits<int>::max()));
     }
     StackChanged();
 }
 
-void PlayerMain::RemoveFromStack() {
-    for (const Ref<GameObject>& r : StackedObjects)
-        if (GameObject* o = r.Get())
-            o->GetTransform()->SetLocalPosition(o->GetTransform()->GetLocalPosition() - Stack.YOffset);
-    StackChanged();
+void PlayerMain::Addbulk(int index) {
+    const int count = std::max(index, -1) + 1;
+    // The objects already carried move out by the new ones, so the stack stays
+    // one YOffset apart with the newest at the parent.
+    AddCarried(count);
+    if (count == 0) StackChanged();
 }
+
+void PlayerMain::RemoveFromStack() { StackChanged(); }
 
 void PlayerMain::OnTriggerEnter(Collider* other) {
     if (!other) return;
@@ -252,8 +285,16 @@ Sequence PlayerMain::SpinnerSattle(Ref<SpinnerBlock> other) {
             StartSequence(MoveObjects(other, i, 0.8f / static_cast<float>(n) * static_cast<float>(i + 1)));
         co_await Wait(0.9f);
         if (!self) co_return;
-        if (SpinnerBlock* b = other.Get()) b->ClearStack();
+        int counted = 0; // the pile's coins beyond its body cap join the stack's count
+        if (SpinnerBlock* b = other.Get()) {
+            counted = b->pileBeyondCap;
+            b->ClearStack();
+        }
         std::erase_if(StackedObjects, [](const Ref<GameObject>& r) { return !r; });
+        if (counted > 0)
+            AddCarried(counted);
+        else
+            layoutPending = true;
         co_await Wait(1.0f);
     }
     if (!self) co_return;

@@ -32,7 +32,9 @@ class PlayerMain : public Component, public StackCarrier {
     Ref<SplineFollower> SF;
     dr::playerState playerState = dr::playerState::Move;
     Ref<Transform> StackObjectParent;
-    /// The stack, oldest first; the newest sits at the stack parent.
+    /// The stack's objects, oldest first; the newest sits at the stack parent.
+    /// At most BodyCaps::kStackObjects of them: further ones are carried as a count
+    /// only (the newest ones, taken first), so the stack's count has no cap.
     std::vector<Ref<GameObject>> StackedObjects;
     StackClass Stack;
     TemplateRef StackObjectPrefab;
@@ -45,6 +47,7 @@ class PlayerMain : public Component, public StackCarrier {
     void Awake() override;
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
     void OnTriggerEnter(Collider* other) override;
 
     void AddToStack(int index);
@@ -56,6 +59,11 @@ class PlayerMain : public Component, public StackCarrier {
     void Shoot();
     /// Flies the newest object to `destination` (doors, slot).
     void ShootDoor(Transform* destination) override;
+    /// ShootDoor `count` times at once (fewer when the stack runs out); the
+    /// stack is re-laid and the camera and fire setting told once.
+    void ShootDoorMany(Transform* destination, int count) override;
+    /// Adds `count` objects to the stack's count (objects while under the cap).
+    void AddCarried(int count);
     void ModeOnFire();
     Sequence ModeOnWalk();
     Sequence SpinnerSattle(Ref<SpinnerBlock> other);
@@ -64,11 +72,23 @@ class PlayerMain : public Component, public StackCarrier {
     /// Following of SF on or off (nothing without SF).
     void SetFollowing(bool on) override;
     bool IsFollowing() const;
-    int StackCount() const override { return static_cast<int>(StackedObjects.size()); }
+    /// Objects carried: those on the stack and those counted beyond its cap.
+    int StackCount() const override;
+    /// Objects carried beyond the cap, with no object of their own.
+    int CarriedBeyondCap() const { return carriedBeyondCap; }
+    /// Puts every stack object at its place now. A change of the stack only
+    /// marks the layout, and the late step lays it out once for the frame, so a
+    /// frame of many pick-ups or shots costs one pass over the stack.
+    void LayOutStack();
 
   private:
     void StackChanged();
+    /// Takes the newest object off the stack: false when the stack is empty.
+    /// `top` is left empty for one carried beyond the cap.
+    bool TakeTop(Ref<GameObject>& top);
     bool walkStarted = false;
+    int carriedBeyondCap = 0;
+    bool layoutPending = false;
 };
 
 } // namespace dr

@@ -55,8 +55,16 @@ void PlayerMovementDragSpline::Update() {
 }
 
 void PlayerMovementDragSpline::PlayerMoveInput(Vec2 magnitude) {
-    if (!Playing() || Length(magnitude) < 0.2f) return;
-    targetvector += Vec3{magnitude.x * currentSensitivity, magnitude.y * currentSensitivity, 0};
+    if (!Playing() || !(Length(magnitude) >= 0.2f)) return;
+    // The target runs on beyond the band, but stays a number: far past any drag
+    // back a player makes, and never infinite, so the smoothing never meets inf - inf.
+    auto add = [](float to, float by) {
+        const float v = to + by;
+        return std::isfinite(v) ? std::clamp(v, -kTargetBound, kTargetBound) : (v > 0 ? kTargetBound : -kTargetBound);
+    };
+    const float dx = magnitude.x * currentSensitivity, dy = magnitude.y * currentSensitivity;
+    if (std::isnan(dx) || std::isnan(dy)) return;
+    targetvector = Vec3{add(targetvector.x, dx), add(targetvector.y, dy), targetvector.z};
 }
 
 void PlayerMovementDragSpline::DoMovement() {

@@ -17,6 +17,9 @@ class PlayerMovementDragSpline : public Component {
     static inline Ref<PlayerMovementDragSpline> Instance;
     /// Half width of the steering band, in world units.
     static constexpr float kBand = 7.0f;
+    /// Bound of the drag target either way: a million drag units, ten thousand
+    /// screen widths, where a drag back still moves it.
+    static constexpr float kTargetBound = 1e6f;
 
     Vec3 movementVectorInput{0, 0, 0};
     float MovementLerpSpeed = 10;

@@ -210,6 +210,18 @@ TEST_F(LevelCheckerTest, EveryShippedLevelAndTemplateIsClean) {
 
 namespace {
 
+/// The one problem the checker finds in `file`, which must name `expected`
+/// (empty, and the test fails, when it finds none or more).
+std::string OneProblem(const std::string& file, const char* expected) {
+    const auto problems = LevelChecker::Check(file);
+    if (problems.size() != 1u) {
+        ADD_FAILURE() << problems.size() << " problems" << (problems.empty() ? "" : ": " + problems[0]);
+        return {};
+    }
+    EXPECT_NE(problems[0].find(expected), std::string::npos) << problems[0];
+    return problems[0];
+}
+
 json ShippedRunnerLevel() {
     std::ifstream in(std::string(DR_TEST_ASSETS) + "/LevelsPrefab/Level4.json");
     return json::parse(in);
@@ -244,20 +256,12 @@ TEST_F(LevelCheckerTest, ARunnerLevelKeepsItsOwnRules) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"path of one point",
-         [](json& l) {
-             ComponentOf(At(l, "World/Runner"), "SplineFollower")["points"] = json::array({{0, 0, 0}});
-         },
-         "World/Runner: SplineFollower.points: the runner's path needs two distinct points"},
         {"no end event",
          [](json& l) {
              auto& ev = ComponentOf(At(l, "World/Runner"), "SplineFollower")["events"];
              ev.erase(ev.size() - 1);
          },
          "World/Runner: SplineFollower.events: no WinTheGame event"},
-        {"event past the path's end",
-         [](json& l) { ComponentOf(At(l, "World/Runner"), "SplineFollower")["events"][0]["distance"] = 500; },
-         "World/Runner: SplineFollower.events[0].distance: 500 lies off the path"},
         {"no slot machine",
          [](json& l) {
              auto& comps = At(l, "World/Course/Slot")["components"];
@@ -282,9 +286,99 @@ TEST_F(LevelCheckerTest, ARunnerLevelKeepsItsOwnRules) {
         SCOPED_TRACE(c.what);
         json level = ShippedRunnerLevel();
         c.breakIt(level);
-        const std::string file = Write(level);
-        const auto problems = LevelChecker::Check(file);
-        ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "none" : problems[0] + " / " + problems.back());
-        EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+        OneProblem(Write(level), c.expected);
     }
+}
+
+namespace {
+
+json& RunnerPath(json& l) { return ComponentOf(At(l, "World/Runner"), "SplineFollower"); }
+json& Runner(json& l) { return ComponentOf(At(l, "World/Runner/Steer"), "PlayerMain"); }
+
+/// Runner levels that would play for ever: the checker reports each, and the
+/// game refuses to play it with the same line and exit code 2.
+struct SoftLock {
+    const char* what;
+    std::function<void(json&)> breakIt;
+    const char* expected;
+};
+
+const std::vector<SoftLock>& SoftLocks() {
+    static const std::vector<SoftLock> cases = {
+        {"standing still", [](json& l) { RunnerPath(l)["speed"] = 0; },
+         "World/Runner: SplineFollower.speed: 0: the runner never walks its path"},
+        {"walking backwards", [](json& l) { RunnerPath(l)["speed"] = -3; },
+         "World/Runner: SplineFollower.speed: -3: the runner never walks its path"},
+        {"a path of one point", [](json& l) { RunnerPath(l)["points"] = json::array({{0, 0, 0}}); },
+         "World/Runner: SplineFollower.points: the runner's path needs two distinct points"},
+        {"a path of no point", [](json& l) { RunnerPath(l)["points"] = json::array(); },
+         "World/Runner: SplineFollower.points: the runner's path needs two distinct points"},
+        {"a path of 10^8",
+         [](json& l) {
+             RunnerPath(l)["points"] = json::array({{0, 0, 0}, {0, 0, 1e8}});
+         },
+         "World/Runner: SplineFollower.points: the path is 1e+08 long: a runner's path is at most 100000"},
+        {"a fire setting that never fires", [](json& l) { Runner(l)["fireSettings"][1]["fireRate"] = 0; },
+         "World/Runner/Steer: PlayerMain.fireSettings[1].fireRate: 0 shots per second"},
+        {"its own rate never fires",
+         [](json& l) {
+             Runner(l)["fireSettings"] = json::array();
+             Runner(l)["fireRate"] = 0;
+         },
+         "World/Runner/Steer: PlayerMain.fireRate: 0 shots per second"},
+        {"a coin pile that takes the runner with it",
+         [](json& l) {
+             ComponentOf(At(l, "World/Course/BlockA"), "SpinnerBlock")["StackObjectParent"] =
+                 json::array({{{"ref", "World/Runner"}}});
+         },
+         "World/Runner: SplineFollower.events[2]: CollectCoin destroys \"World/Runner\", and the runner with it"},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST_F(LevelCheckerTest, ARunnerLevelThatWouldPlayForEverIsReportedAndRefused) {
+    dr::test::RunnerHarness h;
+    for (const SoftLock& c : SoftLocks()) {
+        SCOPED_TRACE(c.what);
+        json level = ShippedRunnerLevel();
+        c.breakIt(level);
+        const std::string file = Write(level);
+        const std::string problem = OneProblem(file, c.expected);
+        ASSERT_FALSE(problem.empty());
+
+        const auto r = h.Run({"--level-file", file, "--seconds", "5"});
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_EQ(r.output, "discrelay: the level cannot be played: " + problem + "\n");
+    }
+}
+
+TEST_F(LevelCheckerTest, EventsBeyondTheEndsOfThePathFireAsTheGameFiresThem) {
+    // Before the start an event fires as the walk begins, beyond the end on
+    // reaching it: the checker finds nothing wrong with either, and the game
+    // calls the end event of a path that stops short of it.
+    json level = ShippedRunnerLevel();
+    json& path = RunnerPath(level);
+    path["points"] = json::array({{0, 0, 0}, {0, 0, 65}, {0, 0, 120}}); // ends before the slot
+    path["events"][0]["distance"] = -5;
+    json& end = path["events"][path["events"].size() - 1];
+    ASSERT_EQ(end["method"], "WinTheGame");
+    end["distance"] = 500;
+    const std::string file = Write(level);
+    const auto problems = LevelChecker::Check(file);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+
+    dr::test::RunnerHarness h;
+    const auto r = h.Run({"--level-file", file, "--seconds", "30", "--debug-log", "--replay",
+                          std::string(DR_TEST_FIXTURES) + "/replays/runner_level4.json"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int stops = 0, wins = 0;
+    for (const json& line : dr::test::RunnerHarness::OfKind(r, "log")) {
+        stops += line["text"] == "StopPlayerMovement";
+        wins += line["text"] == "Win the Game";
+    }
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(wins, 1);
+    EXPECT_NEAR(r.dump["runnerDistance"].get<double>(), 120.0, 1e-3);
 }

@@ -69,10 +69,49 @@ TEST_F(CoinMachineLimitsTest, AStoredCoinBelowTheKillHeightIsDroppedAtLoad) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(CoinMachineLimitsTest, ATableLoadsAtMostItsCap) {
+TEST_F(CoinMachineLimitsTest, ATableLoadsAtMostItsCapAndPaysTheCoinsBeyondIt) {
+    ScoreManager::SetTotalCoins(10);
     CoinDozerP::SetDozerData(Records(std::vector<float>(BodyCaps::kCoinsOnTable + 5, 0.5f)));
+    errors.clear();
     machine->LoadCoins();
     EXPECT_EQ(LiveCoins(), BodyCaps::kCoinsOnTable);
+    // The five beyond the cap are paid like coins the machine cannot hold, and
+    // the stored table, saved with the payment, holds the coins placed.
+    EXPECT_EQ(ScoreManager::TotalCoins(), 15);
+    std::string error;
+    const auto stored = CoinTableFormat::Read(CoinDozerP::DozerData(), error);
+    ASSERT_TRUE(stored) << error;
+    EXPECT_EQ(stored->size(), BodyCaps::kCoinsOnTable);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("5 coin(s) beyond the table's cap of 2000 paid into the wallet: +5"), std::string::npos)
+        << errors[0];
+    // The next launch finds the table within its cap: nothing more is paid.
+    Frames(1);
+    machine->LoadCoins();
+    Frames(1);
+    EXPECT_EQ(ScoreManager::TotalCoins(), 15);
+}
+
+TEST_F(CoinMachineLimitsTest, APayoutPastTheTopOf32BitsLeavesTheWalletFullWithOneLine) {
+    struct Case {
+        int before;
+        int collected;
+        int after;
+    };
+    int collectedSoFar = 0; // a payout pays what was collected since the one before
+    for (const Case c : {Case{2147483640, 18, 2147483647}, Case{2147483647, 1, 2147483647}, Case{100, 18, 118}}) {
+        SCOPED_TRACE(c.before);
+        ScoreManager::SetTotalCoins(c.before);
+        collectedSoFar += c.collected;
+        wallet->DisplayCoinScreens = collectedSoFar;
+        errors.clear();
+        EXPECT_EQ(machine->SaveTableAndPay(), c.after);
+        EXPECT_EQ(ScoreManager::TotalCoins(), c.after);
+        EXPECT_EQ(errors.size(), static_cast<long long>(c.before) + c.collected == c.after ? 0u : 1u);
+        if (!errors.empty()) {
+            EXPECT_NE(errors[0].find("cannot take " + std::to_string(c.collected)), std::string::npos) << errors[0];
+        }
+    }
 }
 
 TEST_F(CoinMachineLimitsTest, AfterThePayoutTheCountersShowWhatWasPaid) {

@@ -40,5 +40,41 @@ TEST_F(RestartPayoutTest, WithoutAWalletNothingIsPaidAndTheStoredTotalShows) {
     EXPECT_EQ(Prefs::GetInt("TotalCoins", 0), 9);
 }
 
+TEST_F(RestartPayoutTest, AWonLevelsCoinsArePaidOnceWhetherTheRestartComesOrNot) {
+    // The win screen stores the counter and the level's coins; then either the
+    // restart pays them, or the game is closed and the next launch does.
+    for (const bool restarted : {true, false}) {
+        SCOPED_TRACE(restarted ? "restarted" : "closed on the win screen");
+        Prefs::Store().DeleteKey(ScoreManager::kPendingKey);
+        ScoreManager::SetTotalCoins(5);
+        Prefs::SetInt("CurrentLevelIndex", 1);
+        {
+            Scene level;
+            auto* wallet = level.CreateObject("Score")->AddComponent<ScoreManager>();
+            wallet->Awake();
+            wallet->Start();
+            wallet->DisplayCoinScreens = 18;
+            ScoreManager::StoreWin([] { Prefs::SetInt("CurrentLevelIndex", 2); });
+            EXPECT_EQ(Prefs::GetInt("CurrentLevelIndex", 0), 2);
+            EXPECT_EQ(Prefs::GetInt(ScoreManager::kPendingKey, -1), 18);
+            EXPECT_EQ(Prefs::GetInt("TotalCoins", 0), 5) << "not paid before the restart";
+            if (restarted) {
+                EXPECT_EQ(ScoreManager::PayRestart(), 23);
+            }
+            ScoreManager::Instance = nullptr;
+        }
+        for (int launch = 0; launch < 2; ++launch) {
+            Scene next;
+            auto* wallet = next.CreateObject("Score")->AddComponent<ScoreManager>();
+            wallet->Awake();
+            wallet->Start();
+            EXPECT_EQ(Prefs::GetInt("TotalCoins", 0), 23) << "launch " << launch + 1;
+            EXPECT_EQ(wallet->DisplayCoinHeader, 23);
+            EXPECT_FALSE(Prefs::HasKey(ScoreManager::kPendingKey));
+            ScoreManager::Instance = nullptr;
+        }
+    }
+}
+
 } // namespace
 } // namespace dr::test

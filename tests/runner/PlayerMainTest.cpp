@@ -3,6 +3,8 @@
 #include "runner/PlayerMain.h"
 
 #include "course/SpinnerBlock.h"
+#include "match/BodyCaps.h"
+#include "platform/core/Time.h"
 #include "platform/anim/TweenAnimation.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -171,6 +173,46 @@ TEST_F(PlayerMainTest, DoorShotFliesTheNewestToTheDestinationAndAnEmptyStackDoes
     ASSERT_TRUE(top);
     EXPECT_TRUE(math::Approximately(top->GetTransform()->GetPosition(), Vec3{0, 2, 20}));
     EXPECT_EQ(top->GetComponent<Rigidbody>(), nullptr);
+}
+
+TEST_F(PlayerMainTest, PastItsCapTheStackCarriesACountAndShotsTakeItFirst) {
+    const int cap = static_cast<int>(BodyCaps::kStackObjects);
+    Fill(cap + 20);
+    runner->Addbulk(9);
+    EXPECT_EQ(runner->StackCount(), cap + 30);
+    ASSERT_EQ(runner->StackedObjects.size(), BodyCaps::kStackObjects);
+    const std::vector<Vec3> layout = Layout();
+    EXPECT_EQ(layout.back(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(layout.front(), runner->Stack.YOffset * static_cast<float>(cap - 1));
+    Ref<GameObject> top = runner->StackedObjects.back();
+    runner->ShootDoorMany(nullptr, 30); // the 30 counted beyond the cap: nothing flies
+    EXPECT_EQ(runner->StackCount(), cap);
+    EXPECT_TRUE(top && top->GetTransform()->GetParent() == runner->StackObjectParent.Get());
+    runner->Shoot();
+    EXPECT_EQ(runner->StackCount(), cap - 1);
+    EXPECT_FALSE(top && top->GetTransform()->GetParent() == runner->StackObjectParent.Get()) << "a body flew";
+}
+
+TEST_F(PlayerMainTest, SpreadDoorShotsFireOnTimeFromOneSequenceWhateverTheirNumber) {
+    struct Case {
+        int shots;
+        int carried;
+        std::vector<int> left; // the stack after 0.1, 0.3, 0.5, 0.7 and 0.85 s
+    };
+    for (const Case& c : {Case{4, 6, {6, 5, 4, 3, 2}}, Case{2147483647, 600, {0, 0, 0, 0, 0}},
+                          Case{3, 0, {0, 0, 0, 0, 0}}}) {
+        SCOPED_TRACE(c.shots);
+        runner->ShootDoorMany(nullptr, runner->StackCount());
+        Fill(c.carried);
+        runner->StartSequence(StackCarrier::ShootSpread({}, c.shots, 0.8f));
+        std::vector<int> left;
+        double t0 = Time::time;
+        for (double at : {0.1, 0.3, 0.5, 0.7, 0.85}) {
+            while (Time::time - t0 < at - 1e-6) Frames(1);
+            left.push_back(runner->StackCount());
+        }
+        EXPECT_EQ(left, c.left); // shots beyond the stack fire nothing
+    }
 }
 
 TEST_F(PlayerMainTest, PickingUpTakesItemsOnly) {

@@ -55,7 +55,9 @@ class RunnerFixture : public CourseFixture {
         return scene.CreateObject(name, parent)->GetTransform();
     }
     /// Local positions of the stack, oldest first.
-    std::vector<Vec3> Layout() const {
+    /// The stack's local positions as the frame's late step lays them out.
+    std::vector<Vec3> Layout() {
+        runner->LayOutStack();
         std::vector<Vec3> out;
         for (const auto& o : runner->StackedObjects) out.push_back(o ? o->GetTransform()->GetLocalPosition() : Vec3{});
         return out;

@@ -154,7 +154,9 @@ void ReplayScript::Pump(double now, PointerInput& input, std::vector<std::string
             input.Up(source);
             break;
         case ReplayEvent::Type::Drag:
-            input.Drag(static_cast<float>(e.dx * w), static_cast<float>(e.dy * h));
+            // Any finite number is a drag; one beyond a million screens counts as a million.
+            input.Drag(static_cast<float>(std::clamp(e.dx, -kMaxDrag, kMaxDrag) * w),
+                       static_cast<float>(std::clamp(e.dy, -kMaxDrag, kMaxDrag) * h));
             break;
         }
     }

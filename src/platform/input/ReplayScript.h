@@ -35,6 +35,8 @@ class ReplayScript {
     /// so an event at 0.5 s arrives on frame 30 of a 1/60 s run whatever the
     /// rounding of 30 × (1/60).
     static constexpr double kTimeTolerance = 1e-9;
+    /// Bound of a drag event's dx and dy, in screen widths and heights.
+    static constexpr double kMaxDrag = 1e6;
 
     /// Reads a script file. On failure returns false and sets `error` to one
     /// line naming the file and, for a bad event, its index in the file.

@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iomanip>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <variant>
 
@@ -30,6 +32,19 @@ bool IntegerUnfit(sqlite3_stmt* stmt, int col) {
     if (sqlite3_column_type(stmt, col) != SQLITE_INTEGER) return false;
     const sqlite3_int64 v = sqlite3_column_int64(stmt, col);
     return v < INT32_MIN || v > INT32_MAX;
+}
+
+/// A stored number this store cannot hold (an integer beyond 32 bits, a
+/// fraction), as the error line names it; empty for any other value.
+std::string Unfit(sqlite3_stmt* stmt, int col) {
+    if (IntegerUnfit(stmt, col))
+        return std::to_string(sqlite3_column_int64(stmt, col)) + ", beyond a 32-bit integer";
+    if (sqlite3_column_type(stmt, col) == SQLITE_FLOAT) {
+        std::ostringstream text;
+        text << std::setprecision(15) << sqlite3_column_double(stmt, col);
+        return text.str() + ", not a whole number";
+    }
+    return {};
 }
 
 /// The column's value as one of the two kinds, or nothing for other types
@@ -305,22 +320,22 @@ struct PrefStore::Impl {
             if (rc != SQLITE_ROW) return false;
             if (auto v = ColumnValue(stmt, 1))
                 out[ColumnKey(stmt, 0)] = std::move(*v);
-            else if (IntegerUnfit(stmt, 1))
-                NoteUnfit(ColumnKey(stmt, 0), sqlite3_column_int64(stmt, 1));
+            else if (std::string what = Unfit(stmt, 1); !what.empty())
+                NoteUnfit(ColumnKey(stmt, 0), what);
         }
     }
 
-    void NoteUnfit(const std::string& key, sqlite3_int64 value) {
+    void NoteUnfit(const std::string& key, const std::string& what) {
         if (!unfit.insert(key).second) return;
-        Log::EngineError("Preference store " + path + ": \"" + key + "\" holds " + std::to_string(value) +
-                         ", beyond a 32-bit integer; it reads as absent and is left as stored");
+        Log::EngineError("Preference store " + path + ": \"" + key + "\" holds " + what +
+                         "; it reads as absent and is left as stored");
     }
 
     /// Refuses a write to a key whose stored value is left untouched.
     bool Writable(const std::string& key) {
         if (!unfit.count(key)) return true;
         Log::EngineError("Preference store " + path + ": \"" + key +
-                         "\" is not written, its stored value does not fit 32 bits");
+                         "\" is not written, its stored value is left as it is");
         return false;
     }
 
@@ -494,7 +509,7 @@ struct PrefStore::Impl {
             BindText(get, 1, key);
             const int rc = sqlite3_step(get);
             if (rc == SQLITE_ROW) {
-                if (IntegerUnfit(get, 0)) NoteUnfit(key, sqlite3_column_int64(get, 0));
+                if (std::string what = Unfit(get, 0); !what.empty()) NoteUnfit(key, what);
                 auto v = ColumnValue(get, 0);
                 if (!v) {
                     memory.erase(key);
@@ -557,6 +572,19 @@ const std::string& PrefStore::Path() const { return m_impl->path; }
 int PrefStore::GetInt(const std::string& key, int defaultValue) {
     auto v = m_impl->Read(key);
     if (v && std::holds_alternative<int>(*v)) return std::get<int>(*v);
+    return defaultValue;
+}
+
+int PrefStore::GetWholeInt(const std::string& key, int defaultValue) {
+    auto v = m_impl->Read(key);
+    if (!v) return defaultValue;
+    if (std::holds_alternative<int>(*v)) return std::get<int>(*v);
+    if (m_impl->unfit.count(key)) return defaultValue;
+    // A text where a count belongs ("20" written by hand or another tool): the
+    // game cannot tell what it meant, so it is kept as it is.
+    std::string text = std::get<std::string>(*v);
+    if (text.size() > 40) text = text.substr(0, 40) + "...";
+    m_impl->NoteUnfit(key, "the text \"" + text + "\", not an integer");
     return defaultValue;
 }
 

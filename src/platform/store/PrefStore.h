@@ -32,8 +32,10 @@
 // it had. Reading a key with the other getter (GetInt on a text, GetString on
 // an integer) gives the default, as if the key were absent; HasKey is true for
 // both. Integers are 32-bit; values of other types written into the file by
-// other tools read as absent. A stored integer beyond 32 bits is reported in
-// one error line, reads as absent and is never overwritten by this store.
+// other tools read as absent. A stored integer beyond 32 bits or a fraction
+// is reported in one error line, reads as absent and is never overwritten by
+// this store; so is a text read with GetWholeInt, the getter of keys that
+// hold only integers.
 //
 // The journal is copied back into the file (a checkpoint, with the disk
 // syncs) by a WalCheckpointer on a thread and connection of its own, once it
@@ -70,6 +72,10 @@ class PrefStore {
     const std::string& Path() const;
 
     int GetInt(const std::string& key, int defaultValue = 0);
+    /// GetInt for a key that holds only integers (a counter, a total): a text
+    /// stored there is reported once, reads as the default, and the key is
+    /// never written again in this session, so its stored value is kept.
+    int GetWholeInt(const std::string& key, int defaultValue = 0);
     void SetInt(const std::string& key, int value);
     std::string GetString(const std::string& key, const std::string& defaultValue = "");
     void SetString(const std::string& key, const std::string& value);

@@ -1,7 +1,7 @@
 // The store's error paths under injected I/O faults, through a VFS that wraps
 // SQLite's default one and fails the Nth write or sync (a full disk, an I/O
 // error) or the opening of journal files (an unwritable folder); and a store
-// file deleted while the game runs, and stored integers beyond 32 bits.
+// file deleted while the game runs, and stored counts that are no 32-bit integer.
 #include "TempDir.h"
 #include "platform/core/Log.h"
 #include "platform/store/PrefStore.h"
@@ -267,28 +267,57 @@ TEST_F(PrefStoreFaultTest, AFileDeletedWhileRunningIsWrittenAgainFromMemory) {
     }
 }
 
-TEST_F(PrefStoreFaultTest, AStoredIntegerBeyond32BitsIsReportedAndLeftAsStored) {
-    TempDir dir;
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(dir.File("prefs.sqlite").c_str(), &db);
-        sqlite3_exec(db,
-                     "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
-                     "INSERT INTO prefs VALUES ('TotalCoins', 1099511627776), ('CurrentLevelIndex', 3);",
-                     nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+TEST_F(PrefStoreFaultTest, AStoredCountThatIsNoIntegerIsReportedAndLeftAsStored) {
+    // Written by another tool or by hand: an integer beyond 32 bits, a
+    // fraction, and a text where a count belongs (read with GetWholeInt). Each
+    // reads as absent with one error line, and the next payout leaves it.
+    struct Case {
+        const char* key;
+        const char* sql; // the stored value as SQL
+        bool whole;      // read with GetWholeInt, else GetInt
+        const char* stored;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"TotalCoins", "1099511627776", false, "1099511627776", "holds 1099511627776, beyond a 32-bit integer"},
+        {"TotalCoins", "20.9", false, "20.9", "holds 20.9, not a whole number"},
+        {"TotalCoins", "'20'", true, "20", "holds the text \"20\", not an integer"},
+        {"CurrentLevelIndex", "'2'", true, "2", "holds the text \"2\", not an integer"},
+        {"CurrentLevelIndex", "7.0", true, "7.0", "holds 7, not a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.sql);
+        TempDir dir;
+        {
+            sqlite3* db = nullptr;
+            sqlite3_open(dir.File("prefs.sqlite").c_str(), &db);
+            const std::string other = std::string(c.key) == "TotalCoins" ? "CurrentLevelIndex" : "TotalCoins";
+            const std::string sql = "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+                                    "INSERT INTO prefs VALUES ('" +
+                                    std::string(c.key) + "', " + c.sql + "), ('" + other + "', 3);";
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+        errors.clear();
+        PrefStore store;
+        ASSERT_TRUE(store.Open(dir.path));
+        EXPECT_EQ(store.GetInt(std::string(c.key) == "TotalCoins" ? "CurrentLevelIndex" : "TotalCoins"), 3);
+        EXPECT_EQ(c.whole ? store.GetWholeInt(c.key, -1) : store.GetInt(c.key, -1), -1);
+        EXPECT_EQ(c.whole ? store.GetWholeInt(c.key, -1) : store.GetInt(c.key, -1), -1);
+        ASSERT_EQ(errors.size(), 1u) << "one line, however often it is read";
+        EXPECT_NE(errors[0].find("\"" + std::string(c.key) + "\" " + c.line), std::string::npos) << errors[0];
+        store.SetInt(c.key, 50); // the next payout
+        EXPECT_EQ(errors.size(), 2u);
+        store.Close();
+        std::string check;
+        bool found = false;
+        for (const auto& [key, value] : FileRows(dir.File("prefs.sqlite"), check))
+            if (key == c.key) {
+                found = true;
+                EXPECT_EQ(value, c.stored);
+            }
+        EXPECT_TRUE(found);
     }
-    PrefStore store;
-    ASSERT_TRUE(store.Open(dir.path));
-    EXPECT_EQ(store.GetInt("CurrentLevelIndex"), 3);
-    EXPECT_EQ(store.GetInt("TotalCoins", -1), -1);
-    store.SetInt("TotalCoins", 50); // the next payout
-    EXPECT_GE(errors.size(), 2u);
-    store.Close();
-    std::string check;
-    auto rows = FileRows(dir.File("prefs.sqlite"), check);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].second, "1099511627776");
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+
+#include <sys/resource.h>
 
 namespace dr {
 namespace {
@@ -38,6 +41,42 @@ TEST(ScreenshotTest, PngIsWrittenTopRowFirst) {
 TEST(ScreenshotTest, RejectsShortBuffersAndBadPaths) {
     EXPECT_FALSE(Screenshot::WritePng("/tmp/dr-never.png", std::vector<std::uint8_t>(10), 4, 4));
     EXPECT_FALSE(Screenshot::WritePng("/nonexistent-dir/x.png", std::vector<std::uint8_t>(64, 0), 4, 4));
+    EXPECT_FALSE(Screenshot::WritePng("/dev/full", std::vector<std::uint8_t>(64, 0), 4, 4));
+}
+
+// A disk that fills up while the picture is written (here a file size limit
+// far below the picture's): the write fails and leaves no cut picture, and a
+// picture stored there before stays as it was.
+TEST(ScreenshotTest, APictureThatDoesNotFitLeavesNothingCutBehind) {
+    const int w = 256, h = 256;
+    std::vector<std::uint8_t> noise(static_cast<std::size_t>(w * h * 4));
+    std::uint32_t x = 12345;
+    for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24); // does not compress
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "dr-screenshot-full";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "shot.png").string();
+    const std::string kept = (dir / "kept.png").string();
+    ASSERT_TRUE(Screenshot::WritePng(kept, std::vector<std::uint8_t>(64, 7), 4, 4));
+    const auto keptSize = std::filesystem::file_size(kept);
+
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool wrote = Screenshot::WritePng(path, noise, w, h);
+    const bool overwrote = Screenshot::WritePng(kept, noise, w, h);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(overwrote);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_EQ(std::filesystem::file_size(kept), keptSize);
+    EXPECT_FALSE(std::filesystem::exists(kept + ".part"));
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
