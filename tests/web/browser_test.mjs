@@ -161,8 +161,11 @@ const offlineReady = (page) => until(page, async () => {
   if (!navigator.serviceWorker.controller || !(await caches.has("discrelay-" + window.drGame.version))) return false;
   return !!(await (await caches.open("discrelay-" + window.drGame.version)).match("./"));
 }, null, "the offline copy");
-const storeKeys = ["CurrentLevelIndex", "TotalCoins", "DozerData"];
-const sameStore = (a, b) => storeKeys.every((k) => JSON.stringify(a[k]) === JSON.stringify(b[k]));
+/// The player's coins: the wallet and a won level's reward not paid yet (the
+/// next launch pays it).
+const coinsOf = (p) => (p.TotalCoins || 0) + (p.PendingCoins || 0);
+const sameStore = (a, b) => ["CurrentLevelIndex", "DozerData"].every((k) => JSON.stringify(a[k]) === JSON.stringify(b[k])) &&
+                            coinsOf(a) === coinsOf(b);
 
 /// Plays the current level by touch to its end (as a player would: tap to
 /// play, throws until the bonus, the bonus throw), then waits until the
@@ -255,8 +258,9 @@ try {
   await page.waitForFunction(() => window.drGame && window.drGame.firstFrameAt > 0);
   figures.firstFrameAfterReloadMs = Math.round(await page.evaluate(() => window.drGame.firstFrameAt));
   const reloaded = await page.evaluate(() => window.drGame.prefs());
-  check(JSON.stringify(reloaded) === JSON.stringify(afterLevel), "a reload keeps the store",
-        `keys ${Object.keys(reloaded).join(", ")}`);
+  // A won level's reward still pending is paid into the wallet by the launch.
+  check(sameStore(reloaded, afterLevel) && !("PendingCoins" in reloaded), "a reload keeps the store",
+        `keys ${Object.keys(reloaded).join(", ")}; coins ${coinsOf(afterLevel)} -> ${coinsOf(reloaded)}`);
   await waitForTrace(page, (l) => l.kind === "analytics" && l.event === "started" && l.label === "level 2",
                      "level 2 started after the reload");
   check(true, "the reloaded game starts level 2");
@@ -414,7 +418,7 @@ try {
   watch(tabC);
   await open(tabC, base);
   const stored = await tabC.evaluate(() => window.drGame.prefs());
-  const coins = (p) => p.TotalCoins || 0; // no wallet stored yet is an empty one
+  const coins = coinsOf; // no wallet stored yet is an empty one
   const earnedA = coins(endA.prefs) - coins(startA), earnedB = coins(endB) - coins(startB);
   check(writesA === handed.writes && coins(stored) === coins(startA) + earnedA + earnedB && sameStore(stored, endB),
         "closing the tabs: the stored wallet is what the two tabs earned, nothing lost or doubled",
