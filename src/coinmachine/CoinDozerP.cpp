@@ -481,7 +481,7 @@ std::optional<int> CoinDozerP::SaveSome(size_t count) {
             if (save.table) Prefs::Store().SetString(kDozerKey, std::move(save.text));
             if (save.atWin) {
                 // Won, not yet paid: the reward waits beside the counter.
-                Prefs::SetInt(ScoreManager::kPendingKey, save.due);
+                ScoreManager::StorePending(save.due);
                 if (save.alsoWrite) save.alsoWrite();
                 save.total = ScoreManager::TotalCoins();
                 return;

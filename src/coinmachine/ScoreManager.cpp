@@ -98,9 +98,16 @@ void ScoreManager::StoreWin(std::function<void()> alsoWrite) {
     const ScoreManager* score = Instance.Get();
     const int collected = score ? score->LevelPayout() : 0; // what the restart would pay now
     Prefs::Transaction([&] {
-        Prefs::SetInt(kPendingKey, collected);
+        StorePending(collected);
         if (alsoWrite) alsoWrite();
     });
+}
+
+void ScoreManager::StorePending(int coins) {
+    // A level that won nothing leaves no key behind, so the store reads as it
+    // did before the win screen saved anything.
+    if (coins != 0) Prefs::SetInt(kPendingKey, coins);
+    else if (Prefs::HasKey(kPendingKey)) Prefs::DeleteKey(kPendingKey);
 }
 
 bool ScoreManager::PayPendingReward() {

@@ -56,6 +56,9 @@ class ScoreManager : public Component {
     /// The win screen's save: the table, the level's coins as its pending
     /// reward and `alsoWrite` (the level counter) in one transaction.
     static void StoreWin(std::function<void()> alsoWrite);
+    /// Writes the pending reward inside the caller's transaction; a reward of
+    /// 0 is no key at all.
+    static void StorePending(int coins);
     /// Pays a pending reward still stored (its restart never came) into the
     /// wallet and clears it, in one transaction. True when it paid one.
     static bool PayPendingReward();

@@ -214,7 +214,7 @@ void CheckKilled(const std::string& dir, const Reference& ref, int& sawBefore, i
     if (!isWon) return;
     for (int launch = 0; launch < 2; ++launch) {
         const Stored paid = Relaunch(dir);
-        EXPECT_TRUE(paid.hasTotal);
+        EXPECT_EQ(paid.hasTotal, ref.won.hasPending) << "a reward of 0 writes no wallet";
         EXPECT_EQ(paid.total, ref.won.pending) << "launch " << launch + 1 << " after the kill";
         EXPECT_FALSE(paid.hasPending);
         EXPECT_EQ(paid.level, ref.won.level);
@@ -234,7 +234,8 @@ TEST(KillTest, TheStoreSurvivesSigkillAtAnyMoment) {
     const Reference ref = Uninterrupted(work);
     ASSERT_EQ(ref.after.integrity, "ok");
     ASSERT_FALSE(ref.after.table.empty()) << "the level saves the table";
-    ASSERT_TRUE(ref.won.hasPending) << "the win screen stores the level's coins";
+    // The win screen stores the level's coins; a level that won none stores no key.
+    ASSERT_EQ(ref.won.hasPending, ref.won.pending != 0);
     ASSERT_EQ(ref.won.level, 2);
     ASSERT_FALSE(ref.won.hasTotal);
 

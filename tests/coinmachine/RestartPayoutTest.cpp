@@ -76,5 +76,27 @@ TEST_F(RestartPayoutTest, AWonLevelsCoinsArePaidOnceWhetherTheRestartComesOrNot)
     }
 }
 
+TEST_F(RestartPayoutTest, AWinThatEarnedNothingLeavesNoPendingKeyAndALaunchChangesNothing) {
+    // A stale key from an earlier win is cleared too, in the same transaction.
+    Prefs::SetInt(ScoreManager::kPendingKey, 4);
+    Prefs::Store().DeleteKey("TotalCoins");
+    {
+        Scene level;
+        auto* wallet = level.CreateObject("Score")->AddComponent<ScoreManager>();
+        wallet->Awake();
+        wallet->DisplayCoinScreens = 0;
+        ScoreManager::StoreWin([] { Prefs::SetInt("CurrentLevelIndex", 2); });
+        ScoreManager::Instance = nullptr;
+    }
+    EXPECT_FALSE(Prefs::HasKey(ScoreManager::kPendingKey));
+    Scene next;
+    auto* wallet = next.CreateObject("Score")->AddComponent<ScoreManager>();
+    wallet->Awake();
+    wallet->Start();
+    EXPECT_FALSE(Prefs::HasKey("TotalCoins")) << "a reload on such a win screen writes nothing";
+    EXPECT_EQ(Prefs::GetInt("CurrentLevelIndex", 0), 2);
+    ScoreManager::Instance = nullptr;
+}
+
 } // namespace
 } // namespace dr::test
