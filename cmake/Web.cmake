@@ -60,8 +60,9 @@ macro(dr_web_targets)
   target_link_libraries(discrelay PRIVATE dr_app)
   # Assets are packed into index.data at /assets, the font at its Debian path.
   target_compile_definitions(dr_app PRIVATE DR_DEFAULT_ASSETS="/assets")
+  # The compiler's output goes to game/; the site (below) is made from it.
   set_target_properties(discrelay PROPERTIES OUTPUT_NAME index SUFFIX ".js"
-    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/site")
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/game")
   set(_font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
   target_link_options(discrelay PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
@@ -70,10 +71,12 @@ macro(dr_web_targets)
     # (read from a file: a dollar sign does not pass the build tool's quoting)
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web-library-funcs.json"
     "-sEXPORTED_RUNTIME_METHODS=FS,ENV,IDBFS,addRunDependency,removeRunDependency,UTF8ToString"
-    "-sEXPORTED_FUNCTIONS=_main,_dr_web_prefs"
+    "-sEXPORTED_FUNCTIONS=_main,_dr_web_prefs,_dr_web_finish_writes"
+    "SHELL:--js-library ${CMAKE_SOURCE_DIR}/cmake/web/pixel-ratio.js"
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${_font}@${_font}")
-  set_property(TARGET discrelay APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/assets")
+  set_property(TARGET discrelay APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/assets"
+    "${CMAKE_SOURCE_DIR}/cmake/web/pixel-ratio.js")
   # BM_GameFrame's scene, timed in the browser (tests/web/bench_frame.mjs).
   add_executable(gameframe EXCLUDE_FROM_ALL bench/web/GameFrameWeb.cpp ${DR_ENGINE_OBJECTS})
   target_compile_options(gameframe PRIVATE ${DR_WARNINGS})
@@ -81,11 +84,17 @@ macro(dr_web_targets)
   set_target_properties(gameframe PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
   target_link_options(gameframe PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB
     -sEXIT_RUNTIME=1 "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
-  # The page around it.
-  file(GLOB _page CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/*.html" "${CMAKE_SOURCE_DIR}/web/*.css"
-       "${CMAKE_SOURCE_DIR}/web/*.js")
-  add_custom_target(web_page ALL
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/site"
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_page} "${CMAKE_BINARY_DIR}/site/"
-    DEPENDS ${_page} VERBATIM)
+  # The static site: the game and the page under content-hashed names, the
+  # service worker, manifest and icons, and .gz/.br copies (cmake/web/site.mjs).
+  find_program(DR_NODE node REQUIRED)
+  set(_page index.html shell.js style.css sw.js manifest.webmanifest)
+  list(TRANSFORM _page PREPEND "${CMAKE_SOURCE_DIR}/web/")
+  set(_site "${CMAKE_BINARY_DIR}/site")
+  add_custom_command(OUTPUT "${_site}/index.html" "${_site}/sw.js"
+    COMMAND "${DR_NODE}" "${CMAKE_SOURCE_DIR}/cmake/web/site.mjs" "${CMAKE_BINARY_DIR}/game"
+            "${CMAKE_SOURCE_DIR}/web" "${CMAKE_SOURCE_DIR}/assets" "${_site}"
+    DEPENDS discrelay ${_page} "${CMAKE_SOURCE_DIR}/cmake/web/site.mjs"
+            "${CMAKE_SOURCE_DIR}/assets/Prefabs/Disc.json" "${CMAKE_SOURCE_DIR}/assets/LevelsPrefab/Level1.json"
+    COMMENT "Putting the web site together" VERBATIM)
+  add_custom_target(web_site ALL DEPENDS "${_site}/index.html")
 endmacro()

@@ -2,8 +2,10 @@
 # Sets up, builds and starts the game: a window when there is a display,
 # headless otherwise. Extra arguments go to the game (see README).
 #   scripts/run.sh --web [--port N] [--host ADDR]
-# builds the browser version and serves it on 127.0.0.1:8080 (or the given
-# port; --host 0.0.0.0 lets a phone on the same network open it).
+# builds the browser version and serves build/web/site on 127.0.0.1:8080 (or
+# the given port; --host 0.0.0.0 lets a phone on the same network open it),
+# as a static host should: the .br/.gz copies with Content-Encoding,
+# validators, and a year's cache lifetime for the content-hashed names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = --web ]; then

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #ifdef __EMSCRIPTEN__
+#include "coinmachine/CoinDozerP.h"
 #include "platform/store/Prefs.h"
 
 #include <emscripten.h>
@@ -17,6 +18,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* dr_web_prefs() {
     static std::string text;
     text = dr::Prefs::Store().Snapshot().dump();
     return text.c_str();
+}
+
+/// Stores at once what is still being written (a payout spread over frames,
+/// a transaction left open): the page calls it, with the game stopped, before
+/// it hands the game over to another tab.
+extern "C" EMSCRIPTEN_KEEPALIVE void dr_web_finish_writes() {
+    if (dr::CoinDozerP* dozer = dr::CoinDozerP::Instance.Get()) dozer->FinishSave();
+    dr::Prefs::Store().CommitPending();
 }
 
 namespace {
