@@ -189,7 +189,14 @@ export function assemble({ gameDir, pageDir, assetsDir, outDir, stamp = "" }) {
     files[logical] = { name, size: bytes.length };
     return name;
   };
-  for (const f of GAME_FILES) put(f, fs.readFileSync(path.join(gameDir, f)));
+  for (const f of GAME_FILES) {
+    const bytes = fs.readFileSync(path.join(gameDir, f));
+    put(f, bytes);
+    // The plain names stay as well (index.js finds index.wasm and index.data by
+    // them), for links and tools that name the game's files; the page and the
+    // service worker use the versioned ones.
+    fs.writeFileSync(path.join(outDir, f), bytes);
+  }
   for (const f of PAGE_FILES) {
     let bytes = fs.readFileSync(path.join(pageDir, f));
     if (stamp && f === "shell.js") bytes = Buffer.concat([bytes, Buffer.from(`// build ${stamp}\n`)]);
