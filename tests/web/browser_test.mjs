@@ -97,9 +97,10 @@ async function open(page, url) {
   return { pageMs: t, wallMs: Date.now() - t0 };
 }
 
-/// Counts pixels of the screenshot that differ from its corner colour, in the page.
-async function nonBlankFraction(page, png) {
-  return page.evaluate(async (b64) => {
+/// Decodes a screenshot in the page and hands its RGBA pixels, width and
+/// height to `analyse` (run in the page too), returning what it returns.
+async function pixelsIn(page, png, analyse) {
+  return page.evaluate(async ([b64, source]) => {
     const img = new Image();
     img.src = "data:image/png;base64," + b64;
     await img.decode();
@@ -108,39 +109,37 @@ async function nonBlankFraction(page, png) {
     const g = c.getContext("2d");
     g.drawImage(img, 0, 0);
     const d = g.getImageData(0, 0, c.width, c.height).data;
+    return (0, eval)("(" + source + ")")(d, c.width, c.height);
+  }, [png.toString("base64"), analyse.toString()]);
+}
+
+/// Counts pixels of the screenshot that differ from its corner colour, in the page.
+async function nonBlankFraction(page, png) {
+  return pixelsIn(page, png, (d, width, height) => {
     const colours = new Set();
     let differ = 0;
     for (let i = 0; i < d.length; i += 4) {
       if (Math.abs(d[i] - d[0]) + Math.abs(d[i + 1] - d[1]) + Math.abs(d[i + 2] - d[2]) > 30) differ++;
       if (i % 64 === 0) colours.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | (d[i + 2] >> 4));
     }
-    return { differ: differ / (d.length / 4), colours: colours.size, width: c.width, height: c.height };
-  }, png.toString("base64"));
+    return { differ: differ / (d.length / 4), colours: colours.size, width, height };
+  });
 }
 
 /// Where the result screen's button ("Next", "Retry") is, in CSS pixels: the
 /// middle of the widest run of its green in the lower half of a screenshot
 /// (its place follows the screen's layout).
 async function resultButton(page) {
-  const png = await page.screenshot();
-  const at = await page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = "data:image/png;base64," + b64;
-    await img.decode();
-    const c = document.createElement("canvas");
-    c.width = img.width; c.height = img.height;
-    const g = c.getContext("2d");
-    g.drawImage(img, 0, 0);
-    const d = g.getImageData(0, 0, c.width, c.height).data;
+  const at = await pixelsIn(page, await page.screenshot(), (d, width, height) => {
     let sx = 0, sy = 0, n = 0;
-    for (let y = Math.floor(c.height / 2); y < c.height; y += 2) {
-      for (let x = 0; x < c.width; x += 2) {
-        const i = (y * c.width + x) * 4;
+    for (let y = Math.floor(height / 2); y < height; y += 2) {
+      for (let x = 0; x < width; x += 2) {
+        const i = (y * width + x) * 4;
         if (Math.abs(d[i] - 38) < 24 && Math.abs(d[i + 1] - 178) < 30 && Math.abs(d[i + 2] - 89) < 30) { sx += x; sy += y; n++; }
       }
     }
-    return n > 200 ? [sx / n / (c.width / window.innerWidth), sy / n / (c.height / window.innerHeight)] : null;
-  }, png.toString("base64"));
+    return n > 200 ? [sx / n / (width / window.innerWidth), sy / n / (height / window.innerHeight)] : null;
+  });
   return at || [180, 506];
 }
 
