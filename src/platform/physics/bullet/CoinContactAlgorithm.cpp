@@ -334,7 +334,8 @@ bool RimOnRim(const Cylinder& p, const Cylinder& q, const btVector3& d, Contact&
         if (n.dot(d) < 0) n = -n;
         if (const btScalar g = GapAlong(p, q, d, n); g > startGap) startGap = g, start = n;
     }
-    const btScalar faceGap = std::max(GapAlong(p, q, d, faceP), GapAlong(p, q, d, faceQ));
+    const btScalar gapP = GapAlong(p, q, d, faceP), gapQ = GapAlong(p, q, d, faceQ);
+    const btScalar faceGap = std::max(gapP, gapQ);
     if (startGap == -BT_LARGE_FLOAT) return false;
     // A rim over a face, close to its edge (nearer than the measure of a rim
     // on a face allows): the face's normal is the answer when the rim's
@@ -344,14 +345,14 @@ bool RimOnRim(const Cylinder& p, const Cylinder& q, const btVector3& d, Contact&
     // the general solver.
     const btScalar best = std::max({startGap, faceGap, -btScalar(0.5) * std::min(p.half, q.half)}) - btScalar(1e-5);
     RimReach rim;
-    if (const btScalar gapP = GapAlong(p, q, d, faceP); gapP >= best && ReachAlong(q, -faceP, rim)) {
+    if (gapP >= best && ReachAlong(q, -faceP, rim)) {
         const btVector3 w = d + rim.point;
         if ((w - p.axis * w.dot(p.axis)).length2() <= (p.radius - p.margin) * (p.radius - p.margin)) {
             out = {faceP, q.center + rim.point, gapP};
             return true;
         }
     }
-    if (const btScalar gapQ = GapAlong(p, q, d, faceQ); gapQ >= best && ReachAlong(p, faceQ, rim)) {
+    if (gapQ >= best && ReachAlong(p, faceQ, rim)) {
         const btVector3 w = rim.point - d, across = w - q.axis * w.dot(q.axis);
         if (across.length2() <= (q.radius - q.margin) * (q.radius - q.margin)) {
             out = {faceQ, q.center + across - faceQ * q.half, gapQ};
