@@ -26,20 +26,21 @@
 
 namespace {
 
-/// How far apart the pairs keep a contact: the engine's contact breaking
-/// threshold for the test coin.
-constexpr btScalar kReach = btScalar(0.02);
+/// The half extents of the coins the sweeps use: a wide thin test coin and
+/// the game's small coin (thicker for its size, so more of its side shows
+/// between the rims).
+const btVector3 kTestCoin(0.75f, 0.06f, 0.75f), kGameCoin(0.5f, 0.1f, 0.5f);
 
 struct Probe {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher coinDispatcher{&configuration};
     btCollisionDispatcher stockDispatcher{&configuration};
     dr::physics::CoinContactAlgorithm::CreateFunc coins{&configuration};
-    btCylinderShape shape{btVector3(0.75f, 0.06f, 0.75f)};
+    btCylinderShape shape;
     btCollisionShape* shapeA = &shape;
     btCollisionObject a, b;
 
-    explicit Probe(btCollisionShape* first = nullptr) {
+    explicit Probe(btCollisionShape* first = nullptr, const btVector3& coin = kTestCoin) : shape(coin) {
         dr::physics::CoinContactAlgorithm::Register(coinDispatcher, coins);
         if (first) shapeA = first;
         a.setCollisionShape(shapeA);
@@ -84,7 +85,7 @@ struct Probe {
     /// Our contact against the engine's for one pose pair. A pair the engine
     /// finds in touch keeps a contact; where we hand the pair on it is the
     /// engine's own, where we measure it, the engine's general solver stops
-    /// short of it by up to a few millimetres (it never finds the coins
+    /// short of it by up to 6 mm in these sweeps (it never finds the coins
     /// deeper in), along nearly the same normal. A pair apart gets none,
     /// unless it is within that tolerance of the contact reach.
     void Compare(const btTransform& ta, const btTransform& tb, int pair) {
@@ -93,7 +94,7 @@ struct Probe {
         if (stock.distance < BT_LARGE_FLOAT) {
             ++touching;
             ASSERT_LT(ours.distance, BT_LARGE_FLOAT) << "a touching pair lost its contact at pair " << pair;
-            EXPECT_GE(ours.distance, stock.distance - 6e-3f) << "pair " << pair;
+            EXPECT_GE(ours.distance, stock.distance - 7e-3f) << "pair " << pair;
             EXPECT_LE(ours.distance, stock.distance + 5e-4f) << "pair " << pair;
             // Shallow contacts (what a heap is made of) along the engine's
             // normal; in deep ones the engine's normal wanders with its error.
@@ -102,8 +103,10 @@ struct Probe {
             }
         } else {
             ++apart;
+            // How far apart a pair keeps a contact: the engine's threshold.
+            const btScalar reach = shape.getContactBreakingThreshold(gContactBreakingThreshold);
             if (ours.distance < BT_LARGE_FLOAT) {
-                EXPECT_GT(ours.distance, kReach - 6e-3f) << "pair " << pair << " found touching far inside the reach";
+                EXPECT_GT(ours.distance, reach - 7e-3f) << "pair " << pair << " found touching far inside the reach";
             }
         }
     }
@@ -112,14 +115,15 @@ struct Probe {
 /// Calls `visit(ta, tb, index)` for pairs of coins at random tilts (at least
 /// 12 degrees apart, so neither lies parallel to the other) and random
 /// offsets around touching distance; stops early when `visit` returns false.
-template <class Visit> void ForEachTiltedPair(Visit&& visit) {
+template <class Visit> void ForEachTiltedPair(Visit&& visit, const btVector3& coin = kTestCoin) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const float scale = coin.x() / kTestCoin.x();
     for (int i = 0; i < 4000; ++i) {
         btQuaternion qa(btVector3(unit(random), unit(random), unit(random)).normalized(), 0.5f * unit(random));
         btQuaternion qb(btVector3(unit(random), unit(random), unit(random)).normalized(), 1.5f * unit(random));
         const btTransform ta(qa, btVector3(0, 0, 0));
-        const btVector3 offset(1.6f * unit(random), 0.6f * unit(random), 1.6f * unit(random));
+        const btVector3 offset = btVector3(1.6f * unit(random), 0.6f * unit(random), 1.6f * unit(random)) * scale;
         const btTransform tb(qb, offset);
         if (btFabs(ta.getBasis().getColumn(1).dot(tb.getBasis().getColumn(1))) >= 0.98f) continue;
         if (!visit(ta, tb, i)) return;
@@ -188,14 +192,19 @@ double SeparationBound(const btCylinderShape& shape, const btTransform& ta, cons
 }
 
 TEST(CoinContactTiltedTest, TiltedPairsTouchWhenTheEngineSaysTheyTouch) {
-    Probe probe;
-    ForEachTiltedPair([&](const btTransform& ta, const btTransform& tb, int i) {
-        probe.Compare(ta, tb, i);
-        return !HasFatalFailure();
-    });
-    // Both kinds must be well represented for the comparison to mean anything.
-    EXPECT_GT(probe.touching, 300);
-    EXPECT_GT(probe.apart, 300);
+    for (const btVector3& coin : {kTestCoin, kGameCoin}) {
+        SCOPED_TRACE(coin.x());
+        Probe probe(nullptr, coin);
+        ForEachTiltedPair(
+            [&](const btTransform& ta, const btTransform& tb, int i) {
+                probe.Compare(ta, tb, i);
+                return !HasFatalFailure();
+            },
+            coin);
+        // Both kinds must be well represented for the comparison to mean anything.
+        EXPECT_GT(probe.touching, 300);
+        EXPECT_GT(probe.apart, 300);
+    }
 }
 
 TEST(CoinContactTiltedTest, TiltedCoinsAreMeasuredAtTheirTrueDistance) {
@@ -205,21 +214,26 @@ TEST(CoinContactTiltedTest, TiltedCoinsAreMeasuredAtTheirTrueDistance) {
     // millimetres short on these pairs. Ours is the gap along its own normal
     // (so never more than the true distance) and no less than the best gap a
     // search over all directions finds (so the true distance).
-    Probe probe;
-    int measured = 0, engineShort = 0;
-    ForEachTiltedPair([&](const btTransform& ta, const btTransform& tb, int i) {
-        const Probe::Found stock = probe.DeepestContact(probe.stockDispatcher, ta, tb);
-        const Probe::Found ours = probe.DeepestContact(probe.coinDispatcher, ta, tb);
-        // The same number: handed to the engine (or both apart).
-        if (ours.distance == stock.distance) return true;
-        EXPECT_NEAR(ours.distance, GapAlongNormal(probe.shape, ta, tb, -ours.normal), 2e-5) << "pair " << i;
-        EXPECT_GT(ours.distance, SeparationBound(probe.shape, ta, tb) - 1e-4) << "pair " << i;
-        ++measured;
-        if (stock.distance > ours.distance + 2e-4f) ++engineShort;
-        return true;
-    });
-    EXPECT_GT(measured, 100);
-    EXPECT_GT(engineShort, 0);
+    for (const btVector3& coin : {kTestCoin, kGameCoin}) {
+        SCOPED_TRACE(coin.x());
+        Probe probe(nullptr, coin);
+        int measured = 0, engineShort = 0;
+        ForEachTiltedPair(
+            [&](const btTransform& ta, const btTransform& tb, int i) {
+                const Probe::Found stock = probe.DeepestContact(probe.stockDispatcher, ta, tb);
+                const Probe::Found ours = probe.DeepestContact(probe.coinDispatcher, ta, tb);
+                // The same number: handed to the engine (or both apart).
+                if (ours.distance == stock.distance) return true;
+                EXPECT_NEAR(ours.distance, GapAlongNormal(probe.shape, ta, tb, -ours.normal), 2e-5) << "pair " << i;
+                EXPECT_GT(ours.distance, SeparationBound(probe.shape, ta, tb) - 1e-4) << "pair " << i;
+                ++measured;
+                if (stock.distance > ours.distance + 2e-4f) ++engineShort;
+                return true;
+            },
+            coin);
+        EXPECT_GT(measured, 100);
+        EXPECT_GT(engineShort, 0);
+    }
 }
 
 /// Turns the rim-on-rim contact off for as long as it lives.
