@@ -326,8 +326,10 @@ bool RimOnRim(const Cylinder& p, const Cylinder& q, const btVector3& d, Contact&
     const btVector3 faceP = p.axis * Sign(d.dot(p.axis)), faceQ = q.axis * Sign(d.dot(q.axis));
     // Besides the usual axes, each face's normal leant a little toward the
     // other coin: the start for a rim just past the edge of that face.
-    for (btVector3 n : {d, acrossP, acrossQ, p.axis.cross(q.axis), faceP + acrossP.normalized() * kRimLean,
-                        faceQ + acrossQ.normalized() * kRimLean}) {
+    auto leant = [](const btVector3& face, const btVector3& across) {
+        return across.length2() > btScalar(1e-12) ? face + across.normalized() * kRimLean : face;
+    };
+    for (btVector3 n : {d, acrossP, acrossQ, p.axis.cross(q.axis), leant(faceP, acrossP), leant(faceQ, acrossQ)}) {
         const btScalar len2 = n.length2();
         if (len2 < btScalar(1e-10)) continue;
         n /= btSqrt(len2);
@@ -337,13 +339,13 @@ bool RimOnRim(const Cylinder& p, const Cylinder& q, const btVector3& d, Contact&
     const btScalar gapP = GapAlong(p, q, d, faceP), gapQ = GapAlong(p, q, d, faceQ);
     const btScalar faceGap = std::max(gapP, gapQ);
     if (startGap == -BT_LARGE_FLOAT) return false;
-    // A rim over a face, close to its edge (nearer than the measure of a rim
-    // on a face allows): the face's normal is the answer when the rim's
-    // nearest point lies over the flat core of the face.
     // The answer is no worse than any way out tried; sunk deeper than half a
     // coin, the climb may end on one that is not the shortest: those go to
     // the general solver.
     const btScalar best = std::max({startGap, faceGap, -btScalar(0.5) * std::min(p.half, q.half)}) - btScalar(1e-5);
+    // A rim over a face, close to its edge (nearer than the measure of a rim
+    // on a face allows): the face's normal is the answer when the rim's
+    // nearest point lies over the flat core of the face.
     RimReach rim;
     if (gapP >= best && ReachAlong(q, -faceP, rim)) {
         const btVector3 w = d + rim.point;
