@@ -82,6 +82,6 @@ TEST(PhysicsWorldGolden, SettlingCoinPileSleepsAtThePinnedStepWithThePinnedPoses
     EXPECT_EQ(a.sleepStep, b.sleepStep);
     EXPECT_EQ(a.poseHash, b.poseHash);
 
-    EXPECT_EQ(a.sleepStep, 180) << "the step at which the pile sleeps changed";
-    EXPECT_EQ(a.poseHash, 0x18f8abd34295e742ull) << "the final poses changed (hash 0x" << std::hex << a.poseHash << ")";
+    EXPECT_EQ(a.sleepStep, 148) << "the step at which the pile sleeps changed";
+    EXPECT_EQ(a.poseHash, 0x5ace6f5d56078cd8ull) << "the final poses changed (hash 0x" << std::hex << a.poseHash << ")";
 }

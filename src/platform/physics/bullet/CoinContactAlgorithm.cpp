@@ -26,6 +26,19 @@ namespace {
 constexpr btScalar kParallelCos = btScalar(0.98);
 constexpr btScalar kEdgeSin = btScalar(0.05);
 
+// The rim-on-rim search: Newton steps at most, how far one step may turn the
+// direction (radians), when its slope counts as settled (the shortfall in
+// distance is then far below a micrometre), and how far from a coin's axis the
+// direction must stay for the nearest point to be on the rim.
+constexpr int kRimSteps = 10;
+constexpr btScalar kRimMaxTurn = btScalar(0.3);
+constexpr btScalar kRimSettled = btScalar(2e-5);
+constexpr btScalar kRimMinAcross = btScalar(1e-2);
+constexpr btScalar kRimMinRound = btScalar(1e-3);
+constexpr btScalar kRimLean = btScalar(0.2);
+
+bool g_rimContact = true;
+
 struct Cylinder {
     btVector3 center, axis, u, v; // u, v: across the axis
     btScalar half = 0, radius = 0;
@@ -242,6 +255,210 @@ bool TiltedOnFace(const Cylinder& p, const Cylinder& q, const btVector3& d, Cont
     return false;
 }
 
+/// Where a rounded cylinder reaches furthest along a unit direction, for the
+/// search below: the point (from the centre), the rim's direction there, and
+/// how sharply the point moves along the rim as the direction turns (the core
+/// radius over the sine of the direction's angle to the axis).
+struct RimReach {
+    btVector3 point, tangent;
+    btScalar bend = 0;
+};
+
+/// False when n lies too close to the axis (the face: the point is not on
+/// the rim) for the search to follow.
+bool ReachAlong(const Cylinder& c, const btVector3& n, RimReach& out) {
+    const btScalar along = c.axis.dot(n);
+    const btVector3 outward = n - c.axis * along;
+    const btScalar across2 = outward.length2();
+    if (across2 < kRimMinAcross * kRimMinAcross) return false;
+    const btScalar across = btSqrt(across2);
+    const btVector3 e = outward / across;
+    out.point = c.axis * ((c.half - c.margin) * Sign(along)) + e * (c.radius - c.margin) + n * c.margin;
+    out.tangent = c.axis.cross(e);
+    out.bend = (c.radius - c.margin) / across;
+    return true;
+}
+
+/// The signed distance of two rounded cylinders along the unit direction n
+/// (p's centre at the origin, q's at d).
+btScalar GapAlong(const Cylinder& p, const Cylinder& q, const btVector3& d, const btVector3& n) {
+    // The part across each axis from the cross product: near an axis,
+    // 1 - along^2 in float is rounding noise worth a quarter millimetre here.
+    auto extent = [&](const Cylinder& c) {
+        return (c.half - c.margin) * btFabs(c.axis.dot(n)) + (c.radius - c.margin) * c.axis.cross(n).length() +
+               c.margin;
+    };
+    return d.dot(n) - extent(p) - extent(q);
+}
+
+/// Two tilted coins crossing with their sides, between the rims of each: the
+/// direction across both axes, and the points where the two side lines facing
+/// each other pass closest. False when either point lies past a rim.
+bool SideOnSide(const Cylinder& p, const Cylinder& q, const btVector3& d, Contact& out) {
+    btVector3 n = p.axis.cross(q.axis);
+    const btScalar len2 = n.length2();
+    if (len2 < btScalar(1e-6)) return false;
+    n /= btSqrt(len2);
+    if (n.dot(d) < 0) n = -n;
+    const btScalar k = p.axis.dot(q.axis), dp = d.dot(p.axis), dq = d.dot(q.axis);
+    const btScalar s = (dp - k * dq) / (1 - k * k), t = k * s - dq;
+    if (btFabs(s) > p.half - p.margin || btFabs(t) > q.half - q.margin) return false;
+    out = {n, q.center - n * q.radius + q.axis * t, d.dot(n) - p.radius - q.radius};
+    return true;
+}
+
+/// Two tilted coins touching rim on rim, a rim near the edge of a face, a rim
+/// against the other's side, or sunk into each other: the contact normal is
+/// the direction along which the two shapes are parted furthest (for convex
+/// shapes that gap is their signed distance). A rim's nearest point just over
+/// a face is checked first; otherwise Newton steps on the sphere of directions
+/// climb from the best of a few candidates. Where both nearest points lie on
+/// the rounded rims the gap is smooth in the direction, its slope and
+/// curvature following from the two rims' tangents; once a step crosses a
+/// coin's axis, the search stays on the directions across it (that coin's
+/// side). Gives up (false) when the steps do not settle within a few, cannot
+/// climb, reach a face, or end below a candidate (another, deeper way out of a
+/// sunk pair). Normal from p toward q, point on q.
+bool RimOnRim(const Cylinder& p, const Cylinder& q, const btVector3& d, Contact& out) {
+    btVector3 start(0, 0, 0);
+    btScalar startGap = -BT_LARGE_FLOAT;
+    const btVector3 acrossP = d - p.axis * d.dot(p.axis), acrossQ = d - q.axis * d.dot(q.axis);
+    const btVector3 faceP = p.axis * Sign(d.dot(p.axis)), faceQ = q.axis * Sign(d.dot(q.axis));
+    // Besides the usual axes, each face's normal leant a little toward the
+    // other coin: the start for a rim just past the edge of that face.
+    auto leant = [](const btVector3& face, const btVector3& across) {
+        return across.length2() > btScalar(1e-12) ? face + across.normalized() * kRimLean : face;
+    };
+    for (btVector3 n : {d, acrossP, acrossQ, p.axis.cross(q.axis), leant(faceP, acrossP), leant(faceQ, acrossQ)}) {
+        const btScalar len2 = n.length2();
+        if (len2 < btScalar(1e-10)) continue;
+        n /= btSqrt(len2);
+        if (n.dot(d) < 0) n = -n;
+        if (const btScalar g = GapAlong(p, q, d, n); g > startGap) startGap = g, start = n;
+    }
+    const btScalar gapP = GapAlong(p, q, d, faceP), gapQ = GapAlong(p, q, d, faceQ);
+    const btScalar faceGap = std::max(gapP, gapQ);
+    if (startGap == -BT_LARGE_FLOAT) return false;
+    // The answer is no worse than any way out tried; sunk deeper than half a
+    // coin, the climb may end on one that is not the shortest: those go to
+    // the general solver.
+    const btScalar best = std::max({startGap, faceGap, -btScalar(0.5) * std::min(p.half, q.half)}) - btScalar(1e-5);
+    // A rim over a face, close to its edge (nearer than the measure of a rim
+    // on a face allows): the face's normal is the answer when the rim's
+    // nearest point lies over the flat core of the face.
+    RimReach rim;
+    if (gapP >= best && ReachAlong(q, -faceP, rim)) {
+        const btVector3 w = d + rim.point;
+        if ((w - p.axis * w.dot(p.axis)).length2() <= (p.radius - p.margin) * (p.radius - p.margin)) {
+            out = {faceP, q.center + rim.point, gapP};
+            return true;
+        }
+    }
+    if (gapQ >= best && ReachAlong(p, faceQ, rim)) {
+        const btVector3 w = rim.point - d, across = w - q.axis * w.dot(q.axis);
+        if (across.length2() <= (q.radius - q.margin) * (q.radius - q.margin)) {
+            out = {faceQ, q.center + across - faceQ * q.half, gapQ};
+            return true;
+        }
+    }
+    btVector3 n = start;
+    // Across a coin's axis, that coin's nearest point is on its side between
+    // the rims: the direction then stays across that axis.
+    const Cylinder* side = nullptr;
+    const bool acrossOfP = btFabs(p.axis.dot(n)) < btScalar(1e-4), acrossOfQ = btFabs(q.axis.dot(n)) < btScalar(1e-4);
+    if (acrossOfP && acrossOfQ) return SideOnSide(p, q, d, out) && out.depth >= best;
+    if (acrossOfP) side = &p;
+    if (acrossOfQ) side = &q;
+    for (int step = 0; step < kRimSteps; ++step) {
+        if (side) n = (n - side->axis * side->axis.dot(n)).normalized();
+        RimReach rp, rq;
+        if (!ReachAlong(p, n, rp) || !ReachAlong(q, -n, rq)) return false;
+        const btVector3 span = d + rq.point - rp.point; // from p's point to q's
+        const btScalar gap = span.dot(n);
+        const btVector3 slope = span - n * gap;
+        // The curvature on the plane across n, in the frame of p's rim
+        // tangent: each rim bends the gap down along its own tangent, the
+        // rounding and the gap itself all round.
+        const btVector3 t1 = rp.tangent, t2 = n.cross(t1);
+        const btScalar b1 = rq.tangent.dot(t1), b2 = rq.tangent.dot(t2);
+        const btScalar bend11 = -rp.bend - rq.bend * b1 * b1, bend22 = -rq.bend * b2 * b2, h12 = -rq.bend * b1 * b2;
+        const btScalar round = p.margin + q.margin + gap;
+        // Far from the answer the gap (when deeply negative) can bend the
+        // surface up; the steps then take it as no less than a small rounding,
+        // which keeps them uphill.
+        const btScalar r = std::max(round, kRimMinRound);
+        btScalar x1, x2;
+        if (!side) {
+            if (slope.length2() < kRimSettled * kRimSettled) {
+                // Settled: a true maximum (the curvature bends down every way),
+                // and no worse than the ways out that were tried first.
+                const btScalar h11 = bend11 - round, h22 = bend22 - round;
+                if (h11 >= 0 || h11 * h22 - h12 * h12 <= 0) return false;
+                if (gap < best) return false;
+                out = {n, q.center + rq.point, gap};
+                return true;
+            }
+            const btScalar h11 = bend11 - r, h22 = bend22 - r;
+            const btScalar det = h11 * h22 - h12 * h12;
+            const btScalar g1 = slope.dot(t1), g2 = slope.dot(t2);
+            x1 = (h12 * g2 - h22 * g1) / det;
+            x2 = (h12 * g1 - h11 * g2) / det;
+        } else {
+            // Along the circle of directions across the side's axis only.
+            const btVector3 t = side->axis.cross(n);
+            const btScalar a1 = t.dot(t1), a2 = t.dot(t2);
+            const btScalar bend = a1 * a1 * bend11 + 2 * a1 * a2 * h12 + a2 * a2 * bend22;
+            const btScalar along = slope.dot(t);
+            if (along * along < kRimSettled * kRimSettled) {
+                // The other coin's nearest point must lie beside the side,
+                // between its rims, for this to be the nearest approach.
+                const btScalar coreHalf = side->half - side->margin;
+                const bool sideOfP = side == &p;
+                const btVector3 other = sideOfP ? d + rq.point : rp.point - d;
+                const btScalar height = other.dot(side->axis);
+                if (bend - round >= 0 || btFabs(height) > coreHalf) return false;
+                if (gap < best) return false;
+                const btVector3 onQ =
+                    sideOfP ? rq.point : rq.point - q.axis * (rq.point.dot(q.axis) - height);
+                out = {n, q.center + onQ, gap};
+                return true;
+            }
+            const btScalar x = -along / (bend - r);
+            x1 = x * a1;
+            x2 = x * a2;
+        }
+        const btScalar turn2 = x1 * x1 + x2 * x2;
+        if (turn2 > kRimMaxTurn * kRimMaxTurn) {
+            const btScalar scale = kRimMaxTurn / btSqrt(turn2);
+            x1 *= scale;
+            x2 *= scale;
+        }
+        // Never downhill: a step that lowers the gap is halved (near a face,
+        // where the gap bends sharply, a full step can overshoot).
+        btVector3 next = (n + t1 * x1 + t2 * x2).normalized();
+        const bool crossesP = p.axis.dot(next) * p.axis.dot(n) < 0, crossesQ = q.axis.dot(next) * q.axis.dot(n) < 0;
+        if (crossesP || crossesQ) {
+            const Cylinder* crossed = crossesP ? &p : &q;
+            if ((crossesP && crossesQ) || (side && side != crossed)) {
+                return SideOnSide(p, q, d, out) && out.depth >= best;
+            }
+            side = crossed;
+        }
+        const auto onSide = [&](const btVector3& m) {
+            return side ? (m - side->axis * side->axis.dot(m)).normalized() : m;
+        };
+        next = onSide(next);
+        for (int halving = 0; GapAlong(p, q, d, next) < gap - btScalar(1e-6); ++halving) {
+            if (halving == 3) return false;
+            x1 *= btScalar(0.5);
+            x2 *= btScalar(0.5);
+            next = onSide((n + t1 * x1 + t2 * x2).normalized());
+        }
+        n = next;
+    }
+    return false;
+}
+
 Outcome CoinOnCoin(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, btScalar reach,
                    Contacts& out) {
     const Cylinder p = CylinderOf(w0), q = CylinderOf(w1);
@@ -253,7 +470,7 @@ Outcome CoinOnCoin(const btCollisionObjectWrapper* w0, const btCollisionObjectWr
         // coins lie at every angle).
         if (ApartTilted(p, q, d, reach)) return Outcome::Apart;
         Contact c;
-        if (!TiltedOnFace(p, q, d, c)) return Outcome::General;
+        if (!TiltedOnFace(p, q, d, c) && (!g_rimContact || !RimOnRim(p, q, d, c))) return Outcome::General;
         if (c.depth > reach) return Outcome::Apart;
         out.Add(c.normal, c.point, c.depth);
         return Outcome::Point;
@@ -398,6 +615,8 @@ struct KeptImpulse {
 };
 
 } // namespace
+
+void CoinContactAlgorithm::SetRimContactForTests(bool enabled) { g_rimContact = enabled; }
 
 btCollisionAlgorithm* CoinContactAlgorithm::CreateFunc::CreateCollisionAlgorithm(
     btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper*, const btCollisionObjectWrapper*) {

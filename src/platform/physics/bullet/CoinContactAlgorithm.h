@@ -11,9 +11,12 @@
 // - a coin leaning with its rounded rim on another coin's face or on a box
 //   face (most pairs of a heap): the one lowest point, measured directly and
 //   merged into the manifold as the general solver's point would be.
-// Every other pose (rim on rim, coins over a box edge, pairs sunk deeper than
-// their rounded edges) goes to the general convex solver, which shares the
-// same manifold.
+// - two tilted coins touching rim on rim, a rim near a face's edge, or sunk
+//   into each other: the one point where the rounded rims come closest (or
+//   overlap least), found by a few Newton steps over the contact direction.
+// Every other pose (coins over a box edge, a rim against the side between
+// another coin's rims, the few searches that do not settle) goes to the
+// general convex solver, which shares the same manifold.
 #include "platform/physics/bullet/BulletVersion.h"
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
@@ -36,6 +39,10 @@ class CoinContactAlgorithm : public btActivatingCollisionAlgorithm {
 
     /// Registers `func` for cylinder-cylinder and cylinder-box pairs.
     static void Register(btCollisionDispatcher& dispatcher, CreateFunc& func);
+
+    /// For tests that compare with the engine: off, the tilted coin pairs the
+    /// rim-on-rim contact measures go to the general convex solver as before.
+    static void SetRimContactForTests(bool enabled);
 
     CoinContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionConfiguration* configuration);
     ~CoinContactAlgorithm() override;
