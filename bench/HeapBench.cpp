@@ -102,7 +102,9 @@ struct HeapGame {
 
     /// A bonus volley: coins of all kinds dropped from above onto the heap, a
     /// little apart, falling and drifting forward as thrown coins do.
-    void DropVolley(int count) {
+    /// `fall` is their speed downwards, `mass` (when not 0) theirs instead of
+    /// the templates'.
+    void DropVolley(int count, float fall = 3.0f, float mass = 0) {
         HammerController* launcher = HammerController::Instance.Get();
         const std::shared_ptr<const Template> kinds[3] = {
             launcher->FireCoinPrefab.Get(), launcher->FireCoinMediumPrefab.Get(), launcher->FireCoinLargePrefab.Get()};
@@ -112,12 +114,15 @@ struct HeapGame {
             if (!prefab) continue;
             const Vec3 local{Random::Range(-8.0f, 8.0f), 4.0f + 0.3f * static_cast<float>(i % 4),
                              Random::Range(-6.0f, 6.0f)};
-            const Vec3 velocity{Random::Range(-0.5f, 0.5f), -3.0f, Random::Range(0.5f, 2.0f)};
+            const Vec3 velocity{Random::Range(-0.5f, 0.5f), -fall, Random::Range(0.5f, 2.0f)};
             GameObject* coin = prefab->Instantiate(scene, table, [&](GameObject& c) {
                 c.GetTransform()->SetLocalPosition(local);
                 c.GetTransform()->SetRotation(
                     math::Euler(Vec3{Random::Range(0.0f, 30.0f), Random::Range(0.0f, 359.0f), 0.0f}));
-                if (Rigidbody* rb = c.GetComponent<Rigidbody>()) rb->isKinematic = false;
+                if (Rigidbody* rb = c.GetComponent<Rigidbody>()) {
+                    rb->isKinematic = false;
+                    if (mass > 0) rb->mass = mass;
+                }
             });
             if (Rigidbody* rb = coin ? coin->GetComponent<Rigidbody>() : nullptr) rb->SetVelocity(velocity);
         }
@@ -292,14 +297,17 @@ const std::string& HeapTable(int coins) {
 
 /// The landing of a bonus volley on the table `table` of `coins` coins;
 /// `ms700` holds the 700-coin figure of the same family for `ratio_to_700`.
-void LandOnHeap(benchmark::State& state, int coins, const std::string& table, double& ms700) {
-    if (table.empty()) {
+/// An empty `table` (with `sceneCoins`) is the scene's own starting coins, the
+/// table of a fresh install.
+void LandOnHeap(benchmark::State& state, int coins, const std::string& table, double& ms700,
+                bool sceneCoins = false, float fall = 3.0f, float mass = 0) {
+    if (table.empty() && !sceneCoins) {
         state.SkipWithError("the heap table could not be read or built");
         return;
     }
     std::vector<double> ours, reference;
-    double ourTotal = 0, refTotal = 0;
-    size_t tableCoins = 0, awake = 0, refAwake = 0;
+    double ourTotal = 0, refTotal = 0, physicsTotal = 0;
+    size_t tableCoins = 0, awake = 0, refAwake = 0, awakeSteps = 0;
     int round = 0;
     for (auto _ : state) {
         HeapGame game(table);
@@ -309,20 +317,26 @@ void LandOnHeap(benchmark::State& state, int coins, const std::string& table, do
         }
         Random::Seed(static_cast<uint64_t>(100 + round++));
         for (int i = 0; i < kSettleFrames; ++i) game.scene.RunFrame(kFrame);
-        game.DropVolley(kVolley);
+        game.DropVolley(kVolley, fall, mass);
         PhysicsWorld& world = PhysicsSystem::Get().World();
         world.FlushPending();
         StockWorld stock(world);
         std::vector<std::vector<btTransform>> path;
         double total = 0;
+        PhysicsSystem::Get().TakeStepMilliseconds();
         for (int i = 0; i < kLandingFrames; ++i) {
+            const double before = Time::fixedTime;
             const auto start = Clock::now();
             game.scene.RunFrame(kFrame);
             const double ms = Ms(Clock::now() - start);
             ours.push_back(ms);
             total += ms;
+            physicsTotal += PhysicsSystem::Get().TakeStepMilliseconds();
             path.push_back(stock.KinematicPoses(world));
             awake = std::max(awake, world.AwakeBodyCount());
+            // The bodies each of the frame's steps ended with awake (a frame
+            // takes no step or one).
+            if (Time::fixedTime != before) awakeSteps += world.AwakeBodyCount();
         }
         state.SetIterationTime(total / 1000.0);
         ourTotal += total;
@@ -342,6 +356,10 @@ void LandOnHeap(benchmark::State& state, int coins, const std::string& table, do
     if (coins == 700) ms700 = ourTotal / static_cast<double>(std::max<size_t>(1, ours.size()));
     if (coins != 700 && ms700 > 0)
         state.counters["ratio_to_700"] = ourTotal / static_cast<double>(std::max<size_t>(1, ours.size())) / ms700;
+    // The physics step's wall time per coin awake after it: what each coin
+    // the landing wakes costs.
+    state.counters["physics_us_per_awake_coin"] =
+        awakeSteps > 0 ? 1000.0 * physicsTotal / static_cast<double>(awakeSteps) : 0;
     state.counters["table_coins"] = static_cast<double>(tableCoins);
     state.counters["awake_max"] = static_cast<double>(awake);
     state.counters["ref_awake_max"] = static_cast<double>(refAwake);
@@ -363,6 +381,18 @@ void BM_GameFrameGrownHeap(benchmark::State& state) {
     LandOnHeap(state, coins, GrownTable(coins), ms700);
 }
 BENCHMARK(BM_GameFrameGrownHeap)->Arg(700)->Arg(900)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// The same landing on the table a fresh install starts with (the scene's own
+/// coins, a little over 200), the table ordinary play keeps: in play the bonus
+/// shot's coins wake up to most of it, and those frames are the slowest of
+/// ordinary play. `physics_us_per_awake_coin` is the physics steps' wall time
+/// over the coins awake after each step.
+void BM_GameFrameBonus(benchmark::State& state) {
+    double unused = 0;
+    // Thrown hard and heavy, as the launcher's bonus coins are (mass 2).
+    LandOnHeap(state, 0, std::string(), unused, true, 15.0f, 2.0f);
+}
+BENCHMARK(BM_GameFrameBonus)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 /// The table's restore at level start and its save at restart, for the
 /// stored heap of N coins, in the game's own store (the SQLite file in a

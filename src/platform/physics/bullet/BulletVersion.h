@@ -15,7 +15,10 @@
 //   length; the protected m_localTime, m_fixedTimeStep and
 //   m_latencyMotionStateInterpolation set as that step sets them), of
 //   performDiscreteCollisionDetection, solveConstraints, saveKinematicState,
-//   integrateTransforms, createPredictiveContacts, updateAabbs; the protected
+//   integrateTransforms, createPredictiveContacts (which takes a body's
+//   predicted origin as btTransformUtil::integrateTransform makes it, origin
+//   + linear velocity * step, for btRigidBody::predictIntegratedTransform),
+//   updateAabbs; the protected
 //   m_nonStaticRigidBodies (the moving-body list, edited in place),
 //   m_predictiveManifolds, releasePredictiveContacts(), m_constraintSolver
 //   (prepareSolve / solveGroup / allSolved called directly), m_debugDrawer,

@@ -217,12 +217,18 @@ void TunedDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
         body->setHitFraction(1);
         if (!continuous || !body->isActive() || body->isStaticOrKinematicObject()) continue;
-        FastBodySweeps::Sweep sweep;
-        sweep.body = body;
-        body->predictIntegratedTransform(timeStep, sweep.predicted);
-        const btScalar motion2 = (sweep.predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
+        // Only the travel decides whether the body is swept: the origin the
+        // engine's prediction moves it to (the whole prediction, turn
+        // included, only for the bodies swept).
         const btScalar threshold2 = body->getCcdSquareMotionThreshold();
-        if (threshold2 != 0 && threshold2 < motion2 && body->getCollisionShape()->isConvex()) m_sweeps.push_back(sweep);
+        if (threshold2 == 0) continue;
+        const btVector3& origin = body->getWorldTransform().getOrigin();
+        const btScalar motion2 = (origin + body->getLinearVelocity() * timeStep - origin).length2();
+        if (threshold2 < motion2 && body->getCollisionShape()->isConvex()) {
+            FastBodySweeps::Sweep& sweep = m_sweeps.emplace_back();
+            sweep.body = body;
+            body->predictIntegratedTransform(timeStep, sweep.predicted);
+        }
     }
     const auto& broadphase = static_cast<const btDbvtBroadphase&>(*getBroadphase());
     btOverlappingPairCache* pairs = getBroadphase()->getOverlappingPairCache();
