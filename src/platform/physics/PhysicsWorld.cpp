@@ -209,6 +209,8 @@ void PhysicsWorld::SetHasRigidbody(BodyId id, bool hasRigidbody) {
     w.NoteFixed(id.index);
     w.ApplyKind(*s);
     w.MarkDisturbed(*s);
+    if (hasRigidbody && s->inWorld && s->body->getBroadphaseHandle())
+        w.broadphase->FindPairsLeftOut(s->body->getBroadphaseHandle());
 }
 
 bool PhysicsWorld::HasRigidbody(BodyId id) const {

@@ -48,6 +48,8 @@ void PredictingBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3&
                                    btDispatcher* dispatcher) {
     auto* proxy = static_cast<btDbvtProxy*>(absproxy);
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!(object->getUserIndex2() & kFlagHasRigidbody) && (aabbMin != proxy->m_aabbMin || aabbMax != proxy->m_aabbMax))
+        m_pairs->NoteMoved(proxy->m_uniqueId);
     if (proxy->stage == STAGECOUNT) {
         btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
         return;
@@ -92,6 +94,10 @@ void PredictingBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* 
     const int id = proxy->m_uniqueId;
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
     m_pairs->ReleaseId(id);
+}
+
+void PredictingBroadphase::FindPairsLeftOut(btBroadphaseProxy* proxy) {
+    if (m_pairs->TakeSkipped(proxy->m_uniqueId)) m_newProxies.insert(proxy);
 }
 
 void PredictingBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {

@@ -47,6 +47,10 @@ class PredictingBroadphase : public btDbvtBroadphase {
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
 
+    /// A body that gained a rigid body finds, at the next pair update, the
+    /// pairs with static triggers its pair cache left out (BatchPairCache).
+    void FindPairsLeftOut(btBroadphaseProxy* proxy);
+
   private:
     BatchPairCache* m_pairs;
     std::unordered_set<btBroadphaseProxy*> m_newProxies;

@@ -2,6 +2,7 @@
 // pair array, at their current places, through every add, move, removal and
 // proxy reuse the broadphase puts them through.
 #include "platform/physics/bullet/BatchPairCache.h"
+#include "platform/physics/bullet/BodyFlags.h"
 #include "platform/physics/bullet/PredictingBroadphase.h"
 
 #include <gtest/gtest.h>
@@ -81,4 +82,70 @@ TEST(BatchPairCache, PairListsFollowTheArrayThroughMovesRemovalsAndReuse) {
     EXPECT_LT(idsSeen.size(), 8u * 60u) << "freed ids are reused";
     for (btBroadphaseProxy* proxy : live) broadphase.destroyProxy(proxy, nullptr);
     EXPECT_EQ(cache.getNumOverlappingPairs(), 0);
+}
+
+TEST(BatchPairCache, PairsOfStaticTriggersThatStayedPutAreNotKept) {
+    // Body kinds by the flags the world keeps on each body.
+    constexpr int kStaticTrigger = kFlagTrigger;
+    constexpr int kStaticCollider = 0;
+    constexpr int kKinematic = kFlagHasRigidbody | kFlagKinematic;
+    constexpr int kDynamicTrigger = kFlagHasRigidbody | kFlagDynamic | kFlagTrigger;
+    struct Case {
+        const char* name;
+        int flagsA, flagsB;
+        bool moveA; // A moved by its pose after it entered
+        int pairs;
+    } cases[] = {
+        {"two static triggers", kStaticTrigger, kStaticTrigger, false, 0},
+        {"two static triggers, one moved", kStaticTrigger, kStaticTrigger, true, 1},
+        {"static trigger and static collider", kStaticTrigger, kStaticCollider, false, 1},
+        {"static trigger and kinematic body", kStaticTrigger, kKinematic, false, 1},
+        {"static trigger and dynamic trigger", kStaticTrigger, kDynamicTrigger, false, 1},
+    };
+    for (const Case& c : cases) {
+        BatchPairCache cache;
+        PredictingBroadphase broadphase(&cache);
+        btCollisionObject a, b;
+        a.setUserIndex2(c.flagsA);
+        b.setUserIndex2(c.flagsB);
+        const btVector3 half(0.5f, 0.5f, 0.5f), at(0.3f, 0, 0);
+        btBroadphaseProxy* pa = broadphase.createProxy(-half, half, 0, &a, 1, -1, nullptr);
+        btBroadphaseProxy* pb = broadphase.createProxy(at - half, at + half, 0, &b, 1, -1, nullptr);
+        broadphase.calculateOverlappingPairs(nullptr);
+        if (c.moveA) {
+            // Far enough to leave its tree volume and meet b anew.
+            const btVector3 to(0.6f, 0, 0);
+            broadphase.setAabb(pa, to - half, to + half, nullptr);
+            broadphase.calculateOverlappingPairs(nullptr);
+        }
+        EXPECT_EQ(cache.getNumOverlappingPairs(), c.pairs) << c.name;
+        EXPECT_TRUE(ListsMatchPairs(cache, {pa, pb})) << c.name;
+        broadphase.destroyProxy(pa, nullptr);
+        broadphase.destroyProxy(pb, nullptr);
+        EXPECT_EQ(cache.getNumOverlappingPairs(), 0) << c.name;
+    }
+}
+
+TEST(BatchPairCache, ABodyThatGainsARigidBodyFindsThePairsLeftOut) {
+    BatchPairCache cache;
+    PredictingBroadphase broadphase(&cache);
+    btCollisionObject a, b, c;
+    for (btCollisionObject* o : {&a, &b, &c}) o->setUserIndex2(kFlagTrigger);
+    const btVector3 half(0.5f, 0.5f, 0.5f), at(0.3f, 0, 0), far(9, 0, 0);
+    btBroadphaseProxy* pa = broadphase.createProxy(-half, half, 0, &a, 1, -1, nullptr);
+    btBroadphaseProxy* pb = broadphase.createProxy(at - half, at + half, 0, &b, 1, -1, nullptr);
+    btBroadphaseProxy* pc = broadphase.createProxy(far - half, far + half, 0, &c, 1, -1, nullptr);
+    broadphase.calculateOverlappingPairs(nullptr);
+    ASSERT_EQ(cache.getNumOverlappingPairs(), 0);
+    // c overlaps nothing: it has nothing to look for, and nothing changes.
+    c.setUserIndex2(kFlagHasRigidbody | kFlagKinematic | kFlagTrigger);
+    broadphase.FindPairsLeftOut(pc);
+    broadphase.calculateOverlappingPairs(nullptr);
+    EXPECT_EQ(cache.getNumOverlappingPairs(), 0);
+    a.setUserIndex2(kFlagHasRigidbody | kFlagKinematic | kFlagTrigger);
+    broadphase.FindPairsLeftOut(pa);
+    broadphase.calculateOverlappingPairs(nullptr);
+    ASSERT_EQ(cache.getNumOverlappingPairs(), 1);
+    EXPECT_TRUE(ListsMatchPairs(cache, {pa, pb, pc}));
+    for (btBroadphaseProxy* p : {pa, pb, pc}) broadphase.destroyProxy(p, nullptr);
 }
