@@ -10,6 +10,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <random>
@@ -148,4 +149,58 @@ TEST(BatchPairCache, ABodyThatGainsARigidBodyFindsThePairsLeftOut) {
     ASSERT_EQ(cache.getNumOverlappingPairs(), 1);
     EXPECT_TRUE(ListsMatchPairs(cache, {pa, pb, pc}));
     for (btBroadphaseProxy* p : {pa, pb, pc}) broadphase.destroyProxy(p, nullptr);
+}
+
+TEST(PredictingBroadphase, AProxyMadeInBulkIsSeenAtOnceAndPairedAsAnyOther) {
+    // Past kBulk new proxies, the rest wait out of the tree until something
+    // reads it. Every query sees them, every pair is found, and the tree they
+    // go into stays shallow though they come in the order a level lists them.
+    BatchPairCache cache;
+    PredictingBroadphase broadphase(&cache);
+    const int count = static_cast<int>(PredictingBroadphase::kBulk) + 600;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    std::vector<btBroadphaseProxy*> live;
+    std::vector<btVector3> centers;
+    const btVector3 half(0.5f, 0.5f, 0.5f);
+    for (int i = 0; i < count; ++i) {
+        objects.push_back(std::make_unique<btCollisionObject>());
+        const btVector3 c(static_cast<float>(i % 10) * 0.8f, 0, static_cast<float>(i / 10) * 0.8f);
+        live.push_back(broadphase.createProxy(c - half, c + half, 0, objects.back().get(), 1, -1, nullptr));
+        centers.push_back(c);
+    }
+    struct Collect : btBroadphaseAabbCallback {
+        std::set<const btBroadphaseProxy*> seen;
+        bool process(const btBroadphaseProxy* proxy) override {
+            seen.insert(proxy);
+            return true;
+        }
+    } inBox;
+    const btVector3 last = centers.back();
+    broadphase.aabbTest(last - btVector3(0.1f, 0.1f, 0.1f), last + btVector3(0.1f, 0.1f, 0.1f), inBox);
+    EXPECT_EQ(inBox.seen.count(live.back()), 1u) << "the last one made is in the tree for a query";
+    // One destroyed before any pair update, one moved.
+    broadphase.destroyProxy(live[count - 2], nullptr);
+    live.erase(live.end() - 2);
+    centers.erase(centers.end() - 2);
+    objects.erase(objects.end() - 2);
+    broadphase.calculateOverlappingPairs(nullptr);
+    EXPECT_LT(btDbvt::maxdepth(broadphase.m_sets[0].m_root), 64);
+
+    std::set<std::pair<const btBroadphaseProxy*, const btBroadphaseProxy*>> expected, got;
+    for (size_t a = 0; a < live.size(); ++a)
+        for (size_t b = a + 1; b < live.size(); ++b)
+            if (std::abs(centers[a].x() - centers[b].x()) <= 1 && std::abs(centers[a].z() - centers[b].z()) <= 1)
+                expected.insert(std::minmax<const btBroadphaseProxy*>(live[a], live[b]));
+    const btBroadphasePair* all = cache.getOverlappingPairArrayPtr();
+    for (int i = 0; i < cache.getNumOverlappingPairs(); ++i)
+        got.insert(std::minmax<const btBroadphaseProxy*>(all[i].m_pProxy0, all[i].m_pProxy1));
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    EXPECT_TRUE(ListsMatchPairs(cache, live));
+    // Untouched, they all move to the fixed set within two pair updates.
+    for (int update = 0; update < 2; ++update) broadphase.calculateOverlappingPairs(nullptr);
+    EXPECT_EQ(broadphase.m_sets[1].m_leaves, count - 1);
+    EXPECT_LT(btDbvt::maxdepth(broadphase.m_sets[1].m_root), 64);
+    for (btBroadphaseProxy* proxy : live) broadphase.destroyProxy(proxy, nullptr);
+    EXPECT_EQ(cache.getNumOverlappingPairs(), 0);
 }
