@@ -16,12 +16,14 @@ void BatchPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* pr
     if (!m_batch) btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
 }
 
+bool BatchPairCache::StaysOut(const btBroadphaseProxy* proxy) const {
+    const int flags = static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex2();
+    return (flags & (kFlagHasRigidbody | kFlagTrigger)) == kFlagTrigger &&
+           (m_state[static_cast<size_t>(proxy->m_uniqueId)] & kMoved) == 0;
+}
+
 bool BatchPairCache::Keeps(const btBroadphaseProxy* proxy0, const btBroadphaseProxy* proxy1) const {
-    const int f0 = static_cast<const btCollisionObject*>(proxy0->m_clientObject)->getUserIndex2();
-    const int f1 = static_cast<const btCollisionObject*>(proxy1->m_clientObject)->getUserIndex2();
-    if (((f0 | f1) & kFlagHasRigidbody) != 0 || (f0 & f1 & kFlagTrigger) == 0) return true;
-    return ((m_state[static_cast<size_t>(proxy0->m_uniqueId)] | m_state[static_cast<size_t>(proxy1->m_uniqueId)]) &
-            kMoved) != 0;
+    return !StaysOut(proxy0) || !StaysOut(proxy1);
 }
 
 bool BatchPairCache::TakeSkipped(int id) {

@@ -46,6 +46,11 @@ class BatchPairCache : public btHashedOverlappingPairCache {
 
     /// Whether the pair of these two proxies is kept (see above).
     bool Keeps(const btBroadphaseProxy* proxy0, const btBroadphaseProxy* proxy1) const;
+    /// A static trigger that has stayed where it entered: its pairs with
+    /// others of its kind are left out.
+    bool StaysOut(const btBroadphaseProxy* proxy) const;
+    /// Marks the proxy as one whose pairs may have been left out.
+    void MarkSkipped(int id) { m_state[static_cast<size_t>(id)] |= kSkipped; }
     /// A static body's proxy whose bounds changed: its pairs are kept from now on.
     void NoteMoved(int id) { m_state[static_cast<size_t>(id)] |= kMoved; }
     /// Whether a pair of the proxy with `id` was left out; clears the mark.

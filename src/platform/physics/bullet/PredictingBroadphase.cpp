@@ -12,6 +12,10 @@ namespace dr::physics {
 namespace {
 
 constexpr btScalar kMargin = btScalar(0.05); // the tree's own margin around a volume
+// A tree built anew is split in halves down to groups this small, which are
+// then joined pair by pair (the engine's 128 makes that join, cubic in the
+// group, the larger part of a rebuild).
+constexpr int kSmallSplit = 8;
 
 // The broadphase's stage lists (doubly linked through links[0] / links[1]).
 void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
@@ -149,6 +153,37 @@ void PredictingBroadphase::FindPairsLeftOut(btBroadphaseProxy* proxy) {
     if (m_pairs->TakeSkipped(proxy->m_uniqueId)) m_newProxies.insert(proxy);
 }
 
+void PredictingBroadphase::PairBulk() {
+    // A static trigger that stayed put pairs with no other of its kind, and
+    // every pair it does get has another proxy on the other side: a new one
+    // finds it by its own query, an older one by a query made for it here.
+    // So a level's thousands of pick-ups lying close together make no query
+    // of their own, each of which would meet hundreds of the others.
+    auto query = [this](btDbvtProxy* proxy) {
+        PairWithLeaf collider(this, proxy);
+        for (btDbvt& set : m_sets)
+            if (set.m_root) set.collideTV(set.m_root, proxy->leaf->volume, collider);
+    };
+    for (btBroadphaseProxy* created : m_newProxies) {
+        if (m_pairs->StaysOut(created))
+            m_pairs->MarkSkipped(created->m_uniqueId);
+        else
+            query(static_cast<btDbvtProxy*>(created));
+    }
+    struct Older : btDbvt::ICollide {
+        PredictingBroadphase* self;
+        std::vector<btDbvtProxy*> found;
+        explicit Older(PredictingBroadphase* s) : self(s) {}
+        void Process(const btDbvtNode* leaf) override {
+            auto* proxy = static_cast<btDbvtProxy*>(leaf->data);
+            if (!self->m_newProxies.count(proxy) && !self->m_pairs->StaysOut(proxy)) found.push_back(proxy);
+        }
+    } older(this);
+    for (btDbvt& set : m_sets)
+        if (set.m_root) btDbvt::enumLeaves(set.m_root, older);
+    for (btDbvtProxy* proxy : older.found) query(proxy);
+}
+
 void PredictingBroadphase::InsertPending() {
     if (m_pending.empty()) return;
     const std::vector<btDbvtProxy*> order = BalancedOrder(std::move(m_pending));
@@ -157,7 +192,7 @@ void PredictingBroadphase::InsertPending() {
         proxy->leaf = m_sets[0].insert(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax), proxy);
     // The kBulk inserted first, one by one, may hang as a chain below: the
     // whole tree is built anew (its leaves, the proxies' leaf nodes, stay).
-    m_sets[0].optimizeTopDown();
+    m_sets[0].optimizeTopDown(kSmallSplit);
     // The stage list is read front to back when its proxies move to the
     // fixed set: the same order there.
     for (auto it = order.rbegin(); it != order.rend(); ++it) ListAppend(*it, m_stageRoots[(*it)->stage]);
@@ -183,11 +218,15 @@ void PredictingBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabb
 
 void PredictingBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     InsertPending();
-    for (btBroadphaseProxy* created : m_newProxies) {
-        auto* proxy = static_cast<btDbvtProxy*>(created);
-        PairWithLeaf collider(this, proxy);
-        for (btDbvt& set : m_sets)
-            if (set.m_root) set.collideTV(set.m_root, proxy->leaf->volume, collider);
+    if (m_newProxies.size() >= kBulk) {
+        PairBulk();
+    } else {
+        for (btBroadphaseProxy* created : m_newProxies) {
+            auto* proxy = static_cast<btDbvtProxy*>(created);
+            PairWithLeaf collider(this, proxy);
+            for (btDbvt& set : m_sets)
+                if (set.m_root) set.collideTV(set.m_root, proxy->leaf->volume, collider);
+        }
     }
     if (!m_newProxies.empty()) m_needcleanup = true;
     m_newProxies.clear();
@@ -195,7 +234,7 @@ void PredictingBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
     // A bulk moved to the fixed set goes in one by one in the order of its
     // stage list: that tree too is built anew.
-    if (m_sets[1].m_leaves - fixedBefore >= static_cast<int>(kBulk)) m_sets[1].optimizeTopDown();
+    if (m_sets[1].m_leaves - fixedBefore >= static_cast<int>(kBulk)) m_sets[1].optimizeTopDown(kSmallSplit);
 }
 
 } // namespace dr::physics

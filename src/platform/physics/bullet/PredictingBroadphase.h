@@ -75,6 +75,9 @@ class PredictingBroadphase : public btDbvtBroadphase {
     void FindPairsLeftOut(btBroadphaseProxy* proxy);
 
   private:
+    /// The pair update's queries for a bulk of new proxies (PairBulk in the .cpp).
+    void PairBulk();
+
     BatchPairCache* m_pairs;
     std::unordered_set<btBroadphaseProxy*> m_newProxies;
     std::vector<btDbvtProxy*> m_pending; // made, not yet in the tree (no leaf)

@@ -153,20 +153,33 @@ TEST(BatchPairCache, ABodyThatGainsARigidBodyFindsThePairsLeftOut) {
 
 TEST(PredictingBroadphase, AProxyMadeInBulkIsSeenAtOnceAndPairedAsAnyOther) {
     // Past kBulk new proxies, the rest wait out of the tree until something
-    // reads it. Every query sees them, every pair is found, and the tree they
-    // go into stays shallow though they come in the order a level lists them.
+    // reads it. Every query sees them, every pair is found (every other one
+    // is a static trigger: none between two of those), also with a body made
+    // before them, and the tree they go into stays shallow though they come in
+    // the order a level lists them.
     BatchPairCache cache;
     PredictingBroadphase broadphase(&cache);
     const int count = static_cast<int>(PredictingBroadphase::kBulk) + 600;
     std::vector<std::unique_ptr<btCollisionObject>> objects;
     std::vector<btBroadphaseProxy*> live;
-    std::vector<btVector3> centers;
+    std::vector<btVector3> centers, halves;
     const btVector3 half(0.5f, 0.5f, 0.5f);
+    // Made and paired before: a kinematic box over the first rows.
+    objects.push_back(std::make_unique<btCollisionObject>());
+    objects.back()->setUserIndex2(kFlagHasRigidbody | kFlagKinematic);
+    const btVector3 boxCenter(3, 0, 3), boxHalf(4, 0.5f, 4);
+    live.push_back(broadphase.createProxy(boxCenter - boxHalf, boxCenter + boxHalf, 0, objects.back().get(), 1, -1,
+                                          nullptr));
+    centers.push_back(boxCenter);
+    halves.push_back(boxHalf);
+    broadphase.calculateOverlappingPairs(nullptr);
     for (int i = 0; i < count; ++i) {
         objects.push_back(std::make_unique<btCollisionObject>());
+        if (i % 2 == 0) objects.back()->setUserIndex2(kFlagTrigger);
         const btVector3 c(static_cast<float>(i % 10) * 0.8f, 0, static_cast<float>(i / 10) * 0.8f);
         live.push_back(broadphase.createProxy(c - half, c + half, 0, objects.back().get(), 1, -1, nullptr));
         centers.push_back(c);
+        halves.push_back(half);
     }
     struct Collect : btBroadphaseAabbCallback {
         std::set<const btBroadphaseProxy*> seen;
@@ -179,18 +192,24 @@ TEST(PredictingBroadphase, AProxyMadeInBulkIsSeenAtOnceAndPairedAsAnyOther) {
     broadphase.aabbTest(last - btVector3(0.1f, 0.1f, 0.1f), last + btVector3(0.1f, 0.1f, 0.1f), inBox);
     EXPECT_EQ(inBox.seen.count(live.back()), 1u) << "the last one made is in the tree for a query";
     // One destroyed before any pair update, one moved.
-    broadphase.destroyProxy(live[count - 2], nullptr);
+    broadphase.destroyProxy(live[count - 1], nullptr);
     live.erase(live.end() - 2);
     centers.erase(centers.end() - 2);
+    halves.erase(halves.end() - 2);
     objects.erase(objects.end() - 2);
     broadphase.calculateOverlappingPairs(nullptr);
     EXPECT_LT(btDbvt::maxdepth(broadphase.m_sets[0].m_root), 64);
 
     std::set<std::pair<const btBroadphaseProxy*, const btBroadphaseProxy*>> expected, got;
+    auto staticTrigger = [&](size_t k) {
+        return static_cast<const btCollisionObject*>(live[k]->m_clientObject)->getUserIndex2() == kFlagTrigger;
+    };
     for (size_t a = 0; a < live.size(); ++a)
-        for (size_t b = a + 1; b < live.size(); ++b)
-            if (std::abs(centers[a].x() - centers[b].x()) <= 1 && std::abs(centers[a].z() - centers[b].z()) <= 1)
+        for (size_t b = a + 1; b < live.size(); ++b) {
+            const btVector3 apart = (centers[a] - centers[b]).absolute(), reach = halves[a] + halves[b];
+            if (apart.x() <= reach.x() && apart.z() <= reach.z() && !(staticTrigger(a) && staticTrigger(b)))
                 expected.insert(std::minmax<const btBroadphaseProxy*>(live[a], live[b]));
+        }
     const btBroadphasePair* all = cache.getOverlappingPairArrayPtr();
     for (int i = 0; i < cache.getNumOverlappingPairs(); ++i)
         got.insert(std::minmax<const btBroadphaseProxy*>(all[i].m_pProxy0, all[i].m_pProxy1));
@@ -199,7 +218,7 @@ TEST(PredictingBroadphase, AProxyMadeInBulkIsSeenAtOnceAndPairedAsAnyOther) {
     EXPECT_TRUE(ListsMatchPairs(cache, live));
     // Untouched, they all move to the fixed set within two pair updates.
     for (int update = 0; update < 2; ++update) broadphase.calculateOverlappingPairs(nullptr);
-    EXPECT_EQ(broadphase.m_sets[1].m_leaves, count - 1);
+    EXPECT_EQ(broadphase.m_sets[1].m_leaves, count);
     EXPECT_LT(btDbvt::maxdepth(broadphase.m_sets[1].m_root), 64);
     for (btBroadphaseProxy* proxy : live) broadphase.destroyProxy(proxy, nullptr);
     EXPECT_EQ(cache.getNumOverlappingPairs(), 0);
