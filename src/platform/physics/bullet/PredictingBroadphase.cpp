@@ -159,16 +159,11 @@ void PredictingBroadphase::PairBulk() {
     // finds it by its own query, an older one by a query made for it here.
     // So a level's thousands of pick-ups lying close together make no query
     // of their own, each of which would meet hundreds of the others.
-    auto query = [this](btDbvtProxy* proxy) {
-        PairWithLeaf collider(this, proxy);
-        for (btDbvt& set : m_sets)
-            if (set.m_root) set.collideTV(set.m_root, proxy->leaf->volume, collider);
-    };
     for (btBroadphaseProxy* created : m_newProxies) {
         if (m_pairs->StaysOut(created))
             m_pairs->MarkSkipped(created->m_uniqueId);
         else
-            query(static_cast<btDbvtProxy*>(created));
+            PairWithTrees(static_cast<btDbvtProxy*>(created));
     }
     struct Older : btDbvt::ICollide {
         PredictingBroadphase* self;
@@ -181,7 +176,13 @@ void PredictingBroadphase::PairBulk() {
     } older(this);
     for (btDbvt& set : m_sets)
         if (set.m_root) btDbvt::enumLeaves(set.m_root, older);
-    for (btDbvtProxy* proxy : older.found) query(proxy);
+    for (btDbvtProxy* proxy : older.found) PairWithTrees(proxy);
+}
+
+void PredictingBroadphase::PairWithTrees(btDbvtProxy* proxy) {
+    PairWithLeaf collider(this, proxy);
+    for (btDbvt& set : m_sets)
+        if (set.m_root) set.collideTV(set.m_root, proxy->leaf->volume, collider);
 }
 
 void PredictingBroadphase::InsertPending() {
@@ -221,12 +222,7 @@ void PredictingBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     if (m_newProxies.size() >= kBulk) {
         PairBulk();
     } else {
-        for (btBroadphaseProxy* created : m_newProxies) {
-            auto* proxy = static_cast<btDbvtProxy*>(created);
-            PairWithLeaf collider(this, proxy);
-            for (btDbvt& set : m_sets)
-                if (set.m_root) set.collideTV(set.m_root, proxy->leaf->volume, collider);
-        }
+        for (btBroadphaseProxy* created : m_newProxies) PairWithTrees(static_cast<btDbvtProxy*>(created));
     }
     if (!m_newProxies.empty()) m_needcleanup = true;
     m_newProxies.clear();

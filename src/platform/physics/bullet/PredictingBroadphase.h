@@ -77,6 +77,8 @@ class PredictingBroadphase : public btDbvtBroadphase {
   private:
     /// The pair update's queries for a bulk of new proxies (PairBulk in the .cpp).
     void PairBulk();
+    /// Pairs the proxy with every proxy whose tree volume meets its own.
+    void PairWithTrees(btDbvtProxy* proxy);
 
     BatchPairCache* m_pairs;
     std::unordered_set<btBroadphaseProxy*> m_newProxies;
