@@ -1,6 +1,8 @@
 // Frames of a runner level. BM_RunnerFrame: the game scene with runner level 4, the runner
 // standing at its firing point with a stack of 200 objects, firing while the
 // finger is held at the targets; the shot objects fly as bodies.
+// BM_RunnerStack: pick-ups met one by one. BM_RunnerPickups: a level that
+// lays many pick-ups close together.
 #include "match/GameManager.h"
 #include "match/LevelManager.h"
 #include "match/TagHandler.h"
@@ -23,14 +25,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
 
-/// The game scene with runner level 4, three frames in and playing; null
-/// (with the benchmark skipped) when it cannot be loaded.
-dr::PlayerMain* StartRunnerLevel(benchmark::State& state, dr::Scene& scene) {
+/// The game scene with runner level 4 (or `level`), three frames in and
+/// playing; null (with the benchmark skipped) when it cannot be loaded.
+dr::PlayerMain* StartRunnerLevel(benchmark::State& state, dr::Scene& scene,
+                                 std::shared_ptr<const dr::Template> level = nullptr) {
     using namespace dr;
     Engine::Reset();
     Assets::SetRoot(DR_TEST_ASSETS);
@@ -38,7 +45,7 @@ dr::PlayerMain* StartRunnerLevel(benchmark::State& state, dr::Scene& scene) {
     Input::Pointer().Reset();
     scene.GetHooks().input = [] { Input::Pointer().BeginFrame(); };
     auto sceneTemplate = Assets::LoadScene("Scenes/Game");
-    LevelManager::LevelTemplateOverride = Assets::LoadTemplate("LevelsPrefab/Level4");
+    LevelManager::LevelTemplateOverride = level ? level : Assets::LoadTemplate("LevelsPrefab/Level4");
     if (!sceneTemplate || !LevelManager::LevelTemplateOverride || !sceneTemplate->InstantiateScene(scene)) {
         state.SkipWithError("the game scene or runner level 4 could not be loaded");
         return nullptr;
@@ -154,3 +161,63 @@ static void BM_RunnerStack(benchmark::State& state) {
     EndRunnerLevel(scene);
 }
 BENCHMARK(BM_RunnerStack)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+namespace {
+
+/// Runner level 4 with `count` more pick-ups (copies of its first), laid in
+/// rows of nine half a unit apart from the start of the path on (past its
+/// end when there are many): each overlaps about fifteen others.
+std::shared_ptr<const dr::Template> LevelWithPickups(int count) {
+    std::ifstream in(std::string(DR_TEST_ASSETS) + "/LevelsPrefab/Level4.json");
+    nlohmann::json level = nlohmann::json::parse(in, nullptr, false);
+    std::vector<nlohmann::json*> open{&level};
+    nlohmann::json* items = nullptr;
+    while (!open.empty() && !items) {
+        nlohmann::json* o = open.back();
+        open.pop_back();
+        if (o->value("name", std::string()) == "Items") items = o;
+        if (o->contains("children"))
+            for (auto& c : (*o)["children"]) open.push_back(&c);
+    }
+    if (!items || (*items)["children"].empty()) return nullptr;
+    const nlohmann::json first = (*items)["children"][0];
+    for (int i = 0; i < count; ++i) {
+        nlohmann::json p = first;
+        p["name"] = "P" + std::to_string(i);
+        p["position"] = {-4 + i % 9, 0.8, 2 + 0.5 * (i / 9)};
+        (*items)["children"].push_back(std::move(p));
+    }
+    std::string error;
+    return dr::Template::Parse(std::move(level), "Level4+pickups", error);
+}
+
+} // namespace
+
+// Starting a runner level that lays state.range(0) pick-ups close together
+// and playing its first second: the level is built, its bodies made and their
+// pairs found, and the runner walks through the first of them. What it costs
+// per pick-up should not grow with their number.
+static void BM_RunnerPickups(benchmark::State& state) {
+    using namespace dr;
+    const int pickups = static_cast<int>(state.range(0));
+    const auto level = LevelWithPickups(pickups);
+    if (!level) {
+        state.SkipWithError("runner level 4 could not be extended");
+        return;
+    }
+    size_t bodies = 0;
+    for (auto _ : state) {
+        Scene scene;
+        PlayerMain* runner = StartRunnerLevel(state, scene, level);
+        if (!runner) return;
+        runner->SetFollowing(true);
+        for (int frame = 0; frame < 60; ++frame) scene.RunFrame(1.0f / 60.0f);
+        bodies = PhysicsSystem::Get().World().BodyCount();
+        state.PauseTiming();
+        EndRunnerLevel(scene);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * pickups);
+    state.counters["bodies"] = static_cast<double>(bodies);
+}
+BENCHMARK(BM_RunnerPickups)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -63,6 +63,7 @@ std::string AssetsDir(const RunnerOptions& o) {
 /// the frames come from the page's frame callback after Start has returned.
 struct GameApp::Loop {
     explicit Loop(const RunnerOptions& options) : opt(options) {}
+    ~Loop() { Assets::SetLoadCheck(nullptr); }
     /// Sets the run up, phase by phase (below); false with exitCode set when
     /// it cannot start.
     bool Start();
@@ -116,6 +117,16 @@ struct GameApp::Loop {
     std::chrono::steady_clock::time_point wallStart, last;
     int exitCode = 0;
     bool started = false;
+
+    /// The first problem of a level from the assets folder that cannot be
+    /// played to its end (LevelChecker); the level is not built.
+    std::string refusedLevel;
+    /// Ends the run (exit code 2, one line) once a level was refused.
+    bool LevelRefused() {
+        if (refusedLevel.empty()) return false;
+        OutputFailed("the level cannot be played: " + refusedLevel);
+        return true;
+    }
 
     /// An output that cannot be written ends the run with one line and exit code 2.
     void OutputFailed(const std::string& what) {
@@ -221,13 +232,21 @@ bool GameApp::Loop::LoadRunFiles() {
             std::cerr << "discrelay: the level file " << opt.levelFile << " could not be loaded\n";
             return false;
         }
-        if (const auto problems = LevelChecker::Unplayable(opt.levelFile); !problems.empty()) {
+        if (const auto problems = LevelChecker::Unplayable(*level); !problems.empty()) {
             std::cerr << "discrelay: the level cannot be played: " << problems.front() << "\n";
             return false;
         }
         // Whatever number the level counter names, this level is built.
         for (int n = 1; n <= 1000; ++n) Assets::Override("LevelsPrefab/Level" + std::to_string(n), level);
     }
+    // The levels of the assets folder meet the same rules as they load.
+    Assets::SetLoadCheck([this](const std::string& assetPath, const Template& loaded) -> std::string {
+        if (assetPath.rfind("LevelsPrefab/", 0) != 0) return {};
+        const auto problems = LevelChecker::Unplayable(loaded);
+        if (problems.empty()) return {};
+        if (refusedLevel.empty()) refusedLevel = problems.front();
+        return problems.front();
+    });
 
     if (!opt.frameTimesFile.empty()) {
         std::string error;
@@ -318,7 +337,7 @@ bool GameApp::Loop::BuildScene() {
     if (view) scene.GetHooks().render = [this] { view->Draw(scene); };
 
     scene.Load();
-    return true;
+    return !LevelRefused();
 }
 
 void GameApp::Loop::HookInput() {
@@ -378,6 +397,7 @@ bool GameApp::Loop::Step() {
     if (autoplayer) autoplayer->Pump(now, scene, Input::Pointer(), controls, Screen::width, Screen::height);
     scene.RunFrame(static_cast<float>(dt));
     ++frame;
+    if (LevelRefused()) return false;
     if (renderingSound) Audio::Get().Render(dt);
     const double frameMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
@@ -430,7 +450,7 @@ bool GameApp::Loop::Step() {
 }
 
 int GameApp::Loop::Finish() {
-    if (autoplayer) {
+    if (autoplayer && refusedLevel.empty()) {
         if (!autoplayer->Done()) autoplayer->End("the run's time limit was reached");
         for (const AutoLevelRecord& r : autoplayer->TakeFinished())
             std::cout << AutoPlayer::SummaryLine(r) << std::endl;

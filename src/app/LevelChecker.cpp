@@ -397,6 +397,13 @@ class Checker {
 
 namespace {
 
+/// The game's rules for a loaded template; `unplayable` keeps only what the game refuses to play.
+std::vector<std::string> CheckTemplate(const Template& t, bool unplayable) {
+    Checker c(t.File(), t.Source());
+    c.Run();
+    return unplayable ? c.m_unplayable : c.m_problems;
+}
+
 /// Checks one file; `unplayable` keeps only what the game refuses to play.
 std::vector<std::string> CheckFile(const std::string& file, bool unplayable) {
     std::ifstream in(file, std::ios::binary);
@@ -409,12 +416,10 @@ std::vector<std::string> CheckFile(const std::string& file, bool unplayable) {
     }
     std::string error;
     const bool scene = json.is_object() && json.contains("objects");
-    auto t = scene ? Template::ParseScene(json, file, error) : Template::Parse(json, file, error);
+    auto t = scene ? Template::ParseScene(json, file, error) : Template::Parse(std::move(json), file, error);
     if (!t) return {error};
     if (scene) return {};
-    Checker c(file, json);
-    c.Run();
-    return unplayable ? c.m_unplayable : c.m_problems;
+    return CheckTemplate(*t, unplayable);
 }
 
 } // namespace
@@ -422,6 +427,8 @@ std::vector<std::string> CheckFile(const std::string& file, bool unplayable) {
 std::vector<std::string> LevelChecker::Check(const std::string& file) { return CheckFile(file, false); }
 
 std::vector<std::string> LevelChecker::Unplayable(const std::string& file) { return CheckFile(file, true); }
+
+std::vector<std::string> LevelChecker::Unplayable(const Template& level) { return CheckTemplate(level, true); }
 
 int LevelChecker::Run(const std::vector<std::string>& files, std::ostream& out) {
     size_t problems = 0;

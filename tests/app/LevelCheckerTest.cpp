@@ -354,6 +354,37 @@ TEST_F(LevelCheckerTest, ARunnerLevelThatWouldPlayForEverIsReportedAndRefused) {
     }
 }
 
+TEST_F(LevelCheckerTest, ALevelOfTheAssetsFolderThatWouldPlayForEverIsRefusedAsItLoads) {
+    // A copy of the assets folder whose first level is broken: the game
+    // refuses it as it loads, with the line and exit code of --level-file.
+    const std::filesystem::path assets = dir / "assets";
+    std::filesystem::copy(DR_TEST_ASSETS, assets, std::filesystem::copy_options::recursive);
+    const std::string first = (assets / "LevelsPrefab" / "Level1.json").string();
+    dr::test::RunnerHarness h;
+    for (const SoftLock& c : SoftLocks()) {
+        SCOPED_TRACE(c.what);
+        json level = ShippedRunnerLevel();
+        c.breakIt(level);
+        std::ofstream(first, std::ios::trunc) << level.dump(1);
+        const std::string problem = OneProblem(first, c.expected);
+        ASSERT_FALSE(problem.empty());
+
+        for (const char* player : {"--seconds", "--autoplay"}) {
+            std::vector<std::string> args = {"--assets", assets.string(), player};
+            if (std::string(player) == "--seconds") args.push_back("5");
+            const auto r = h.Run(args);
+            EXPECT_EQ(r.exitCode, 2) << player << "\n" << r.output;
+            EXPECT_EQ(r.output, "discrelay: the level cannot be played: " + problem + "\n") << player;
+        }
+    }
+    // The shipped level in its place plays.
+    std::filesystem::copy_file(std::string(DR_TEST_ASSETS) + "/LevelsPrefab/Level1.json", first,
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto r = h.Run({"--assets", assets.string(), "--seconds", "2"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("cannot be played"), std::string::npos) << r.output;
+}
+
 TEST_F(LevelCheckerTest, EventsBeyondTheEndsOfThePathFireAsTheGameFiresThem) {
     // Before the start an event fires as the walk begins, beyond the end on
     // reaching it: the checker finds nothing wrong with either, and the game

@@ -209,6 +209,8 @@ void PhysicsWorld::SetHasRigidbody(BodyId id, bool hasRigidbody) {
     w.NoteFixed(id.index);
     w.ApplyKind(*s);
     w.MarkDisturbed(*s);
+    if (hasRigidbody && s->inWorld && s->body->getBroadphaseHandle())
+        w.broadphase->FindPairsLeftOut(s->body->getBroadphaseHandle());
 }
 
 bool PhysicsWorld::HasRigidbody(BodyId id) const {
@@ -559,6 +561,7 @@ void PhysicsWorld::Step(float dt) {
     }
     // Nothing the step calls may step the world again or add a body to it.
     w.locked = true;
+    w.broadphase->InsertPending(); // the step's sweeps read the trees before its pair update
 
     // 1. flush of destroyed and disabled bodies; the last step's output cleared
     w.Flush();
@@ -604,6 +607,7 @@ float PhysicsWorld::FixedDepthAt(const Vec3& point, Vec3* exit) const {
     const btVector3 p = ToBt(point);
     float depth = 0;
     btVector3 exitNormal{0, 0, 0};
+    w.broadphase->InsertPending();
     for (const uint32_t index : w.fixedSlots) {
         const Impl::Slot& o = w.slots[index];
         if (!o.alive || !o.inWorld || !o.desc.enabled || o.desc.isTrigger || Impl::IsDynamic(o.desc)) continue;

@@ -1,5 +1,6 @@
 #pragma once
 // Loading of templates and scenes by asset path, with a cache.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,13 @@ class Assets {
     static void ClearCache();
     /// Drops every registered override (the engine's reset between tests).
     static void ClearOverrides();
+    /// Looks at a template loaded from the assets folder by asset path (not
+    /// at an override) and returns what is wrong with it, or nothing.
+    using LoadCheck = std::function<std::string(const std::string& assetPath, const Template& loaded)>;
+    /// A template the check finds fault with is not loaded: LoadTemplate
+    /// returns null and keeps nothing (each load checks again). The check
+    /// reports the fault itself. An empty check (the default) takes all.
+    static void SetLoadCheck(LoadCheck check);
 };
 
 } // namespace dr

@@ -12,6 +12,7 @@
 //   DR_RECORD(Effectclass) { t.Field("EffectPrefab", &Effectclass::EffectPrefab); }
 #include "platform/scene/FieldCodec.h"
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,17 @@ struct TypeInfo {
     // another file whatever the order of static initialisation.
     std::function<void(TypeInfo&)> describe;
     bool built = false;
+    /// Whether the type has an Update or LateUpdate of its own (or of a base
+    /// between it and Component): one without gets no call each frame.
+    bool framely = true;
+};
+
+/// Whether C keeps Component's own empty Update and LateUpdate. Where the
+/// answer cannot be read (an override out of reach), it has its own.
+template <class C>
+concept KeepsEmptyFrameSteps = requires {
+    { &C::Update } -> std::same_as<void (Component::*)()>;
+    { &C::LateUpdate } -> std::same_as<void (Component::*)()>;
 };
 
 template <class Owner> class FieldListBuilder {
@@ -93,6 +105,7 @@ class ComponentRegistry {
     template <class C> static bool Register(const char* name, void (*describe)(TypeBuilder<C>&)) {
         TypeInfo& info = Add(name, std::type_index(typeid(C)));
         info.create = [] { return std::unique_ptr<Component>(new C()); };
+        info.framely = !KeepsEmptyFrameSteps<C>;
         info.describe = [describe](TypeInfo& self) {
             TypeBuilder<C> builder(self);
             describe(builder);

@@ -43,7 +43,9 @@ void Scene::RemoveRoot(GameObject* o) { m_roots.erase(std::remove(m_roots.begin(
 
 void Scene::RegisterComponent(Component* c) {
     if (!c->m_wantsUpdate) return;
-    m_behaviours.push_back(c);
+    // A level's many pick-ups (a trigger box, a mesh) have nothing to do
+    // each frame: only components with an Update or LateUpdate are called.
+    if (!c->m_type || c->m_type->framely) m_behaviours.push_back(c);
     m_pendingStart.push_back(c);
 }
 

@@ -258,9 +258,18 @@ bool Template::Check(std::string& error) const {
 
 std::shared_ptr<Template> Template::Parse(const nlohmann::json& json, const std::string& file, std::string& error) {
     if (!NestingWithinLimit(json, file, error)) return nullptr;
+    return FromMeasured(nlohmann::json(json), file, error);
+}
+
+std::shared_ptr<Template> Template::Parse(nlohmann::json&& json, const std::string& file, std::string& error) {
+    if (!NestingWithinLimit(json, file, error)) return nullptr;
+    return FromMeasured(std::move(json), file, error);
+}
+
+std::shared_ptr<Template> Template::FromMeasured(nlohmann::json&& json, const std::string& file, std::string& error) {
     auto t = std::make_shared<Template>();
     t->m_file = file;
-    t->m_json = json;
+    t->m_json = std::move(json);
     if (!t->Build(t->m_json, -1, "", error)) return nullptr;
     if (!t->Check(error)) return nullptr;
     return t;
@@ -380,6 +389,7 @@ struct AssetState {
     std::string root = "assets";
     std::map<std::string, std::shared_ptr<const Template>> cache;
     std::map<std::string, std::shared_ptr<const Template>> overrides;
+    Assets::LoadCheck check;
 };
 AssetState& State() {
     static AssetState s;
@@ -424,6 +434,7 @@ void Assets::SetRoot(const std::string& dir) {
 const std::string& Assets::Root() { return State().root; }
 void Assets::ClearCache() { State().cache.clear(); }
 void Assets::ClearOverrides() { State().overrides.clear(); }
+void Assets::SetLoadCheck(LoadCheck check) { State().check = std::move(check); }
 
 bool Assets::Exists(const std::string& assetPath) {
     if (State().overrides.count(assetPath)) return true;
@@ -445,7 +456,7 @@ std::shared_ptr<const Template> Assets::LoadTemplateFile(const std::string& file
         Log::EngineError(error);
         return nullptr;
     }
-    auto t = Template::Parse(j, file, error);
+    auto t = Template::Parse(std::move(j), file, error);
     if (!t) Log::EngineError(error);
     return t;
 }
@@ -457,7 +468,7 @@ std::shared_ptr<const Template> Assets::LoadTemplateText(const std::string& text
         Log::EngineError(error);
         return nullptr;
     }
-    auto t = Template::Parse(j, file, error);
+    auto t = Template::Parse(std::move(j), file, error);
     if (!t) Log::EngineError(error);
     return t;
 }
@@ -467,6 +478,7 @@ std::shared_ptr<const Template> Assets::LoadTemplate(const std::string& assetPat
     if (auto it = s.overrides.find(assetPath); it != s.overrides.end()) return it->second;
     if (auto it = s.cache.find(assetPath); it != s.cache.end()) return it->second;
     auto t = LoadTemplateFile(FileOf(assetPath));
+    if (t && s.check && !s.check(assetPath, *t).empty()) return nullptr;
     if (t) s.cache[assetPath] = t;
     return t;
 }

@@ -43,6 +43,9 @@ class Template {
     /// Parses and checks a template. On any fault returns null and sets `error`
     /// to one line naming the file, the object path and the field.
     static std::shared_ptr<Template> Parse(const nlohmann::json& json, const std::string& file, std::string& error);
+    /// The same, taking the tree over instead of copying it (a large level
+    /// is held once).
+    static std::shared_ptr<Template> Parse(nlohmann::json&& json, const std::string& file, std::string& error);
     /// A scene file: {"objects": [ ... ]}; its objects become scene roots.
     static std::shared_ptr<Template> ParseScene(const nlohmann::json& json, const std::string& file,
                                                 std::string& error);
@@ -61,12 +64,16 @@ class Template {
     bool InstantiateScene(Scene& scene) const;
 
     const std::string& File() const { return m_file; }
+    /// The JSON the template was built from (a scene's objects under one root).
+    const nlohmann::json& Source() const { return m_json; }
     const std::vector<Node>& Nodes() const { return m_nodes; }
     const Node& Root() const { return m_nodes.front(); }
     Vec3 RootPosition() const { return Root().position; }
     Quat RootRotation() const { return Root().rotation; }
 
   private:
+    /// Parse of a tree whose nesting is within the limit.
+    static std::shared_ptr<Template> FromMeasured(nlohmann::json&& json, const std::string& file, std::string& error);
     bool Build(const nlohmann::json& obj, int parent, const std::string& parentPath, std::string& error);
     bool Check(std::string& error) const;
     GameObject* Clone(Scene& scene, Transform* parent, std::optional<Vec3> position, std::optional<Quat> rotation,

@@ -91,6 +91,34 @@ TEST_F(PhysicsWorldTriggers, WhoProducesEntries) {
     }
 }
 
+TEST_F(PhysicsWorldTriggers, AStaticBodyThatGainsARigidBodyInsideEnters) {
+    // Two static triggers overlap without a pair between them; when one of
+    // them (or a static collider inside) becomes a rigid body where it
+    // stands, it enters at the next step.
+    struct Case {
+        const char* name;
+        bool isTrigger, kinematic;
+    } cases[] = {
+        {"static trigger becomes kinematic", true, true},
+        {"static trigger becomes dynamic", true, false},
+        {"static collider becomes kinematic", false, true},
+    };
+    for (const Case& c : cases) {
+        BodyDesc d = Box({0.5f, 0, 0}, {1, 1, 1});
+        d.isTrigger = c.isTrigger;
+        d.useGravity = false;
+        const BodyId b = w.CreateBody(d);
+        EntryLog local;
+        local.Step(w, 1); // one step: still in the broadphase's set of new and moving bodies
+        ASSERT_EQ(local.CountFor(trigger, b), 0u) << c.name;
+        w.SetKinematic(b, c.kinematic);
+        w.SetHasRigidbody(b, true);
+        local.Step(w, 3);
+        EXPECT_EQ(local.CountFor(trigger, b), 1u) << c.name;
+        w.Destroy(b);
+    }
+}
+
 TEST_F(PhysicsWorldTriggers, ReenablingInsidePutsTheBodyBackAndEntersAnew) {
     const BodyId k = Mover({0.5f, 0, 0}, true, true);
     log.Step(w, 2);

@@ -2,6 +2,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/CoreTestComponents.h"
 #include "platform/core/Time.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Transform.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,42 @@ TEST_F(SceneTest, LifecycleOrderAndNoStepsWhileInactive) {
     }
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(awakes, 1);
+}
+
+namespace {
+// Components with some of the steps: only those with an Update or LateUpdate
+// of their own (or from a base) are called each frame, and Start reaches all.
+struct StartsOnly : Component {
+    int starts = 0;
+    void Start() override { ++starts; }
+};
+struct LateOnly : Component {
+    int lates = 0;
+    void LateUpdate() override { ++lates; }
+};
+struct UpdatesBase : Component {
+    int updates = 0;
+    void Update() override { ++updates; }
+};
+struct InheritsUpdate : UpdatesBase {};
+DR_COMPONENT(StartsOnly) {}
+DR_COMPONENT(LateOnly) {}
+DR_COMPONENT(InheritsUpdate) {}
+} // namespace
+
+TEST_F(SceneTest, EachStepReachesTheComponentsThatHaveIt) {
+    GameObject* o = scene.CreateObject("A");
+    auto* starts = static_cast<StartsOnly*>(o->AddComponent(*ComponentRegistry::FindType<StartsOnly>()));
+    auto* late = o->AddComponent<LateOnly>();
+    auto* inherits = o->AddComponent<InheritsUpdate>();
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(starts->starts, 1);
+    EXPECT_EQ(late->lates, 3);
+    EXPECT_EQ(inherits->updates, 3);
+    o->SetActive(false);
+    Frame();
+    EXPECT_EQ(late->lates, 3);
+    EXPECT_EQ(inherits->updates, 3);
 }
 
 TEST_F(SceneTest, AwakeWaitsForFirstActivationThroughParent) {

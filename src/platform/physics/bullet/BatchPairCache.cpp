@@ -1,5 +1,9 @@
 #include "platform/physics/bullet/BatchPairCache.h"
 
+#include "platform/physics/bullet/BodyFlags.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+
 #include <algorithm>
 
 namespace dr::physics {
@@ -12,7 +16,29 @@ void BatchPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* pr
     if (!m_batch) btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
 }
 
+bool BatchPairCache::StaysOut(const btBroadphaseProxy* proxy) const {
+    const int flags = static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex2();
+    return (flags & (kFlagHasRigidbody | kFlagTrigger)) == kFlagTrigger &&
+           (m_state[static_cast<size_t>(proxy->m_uniqueId)] & kMoved) == 0;
+}
+
+bool BatchPairCache::Keeps(const btBroadphaseProxy* proxy0, const btBroadphaseProxy* proxy1) const {
+    return !StaysOut(proxy0) || !StaysOut(proxy1);
+}
+
+bool BatchPairCache::TakeSkipped(int id) {
+    unsigned char& state = m_state[static_cast<size_t>(id)];
+    const bool skipped = (state & kSkipped) != 0;
+    state = static_cast<unsigned char>(state & ~kSkipped);
+    return skipped;
+}
+
 btBroadphasePair* BatchPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
+    if (!Keeps(proxy0, proxy1)) {
+        m_state[static_cast<size_t>(proxy0->m_uniqueId)] |= kSkipped;
+        m_state[static_cast<size_t>(proxy1->m_uniqueId)] |= kSkipped;
+        return nullptr;
+    }
     const int before = getNumOverlappingPairs();
     btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
     if (pair && getNumOverlappingPairs() > before) { // a new pair, at the end
@@ -49,11 +75,13 @@ int BatchPairCache::AcquireId() {
         return id;
     }
     m_pairsOf.emplace_back();
+    m_state.push_back(0);
     return static_cast<int>(m_pairsOf.size()) - 1;
 }
 
 void BatchPairCache::ReleaseId(int id) {
     m_pairsOf[static_cast<size_t>(id)].clear();
+    m_state[static_cast<size_t>(id)] = 0;
     m_freeIds.push_back(id);
 }
 

@@ -173,6 +173,7 @@ void PhysicsWorld::Impl::FixedRayTest(const btVector3& from, const btVector3& to
     fromTrans.setOrigin(from);
     toTrans.setIdentity();
     toTrans.setOrigin(to);
+    broadphase->InsertPending();
     for (const uint32_t index : fixedSlots) {
         if (ray.m_closestHitFraction == btScalar(0)) return;
         const Slot& s = slots[index];
