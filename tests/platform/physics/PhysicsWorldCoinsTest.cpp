@@ -114,6 +114,58 @@ TEST(PhysicsWorldCoins, SleepingCoinWakesWhenItsSupportGoes) {
     }
 }
 
+TEST(PhysicsWorldCoins, SleepingCoinGoesWithItsSupportWhenThatIsMovedFromUnderIt) {
+    // A coin sleeps on a coin that sleeps on the table. The lower coin is then
+    // moved by the simulation, not by a call that takes it away: knocked out
+    // sideways, or pushed along by a kinematic pusher too low to touch the
+    // upper coin. The only thing that touches the upper coin is its support
+    // sliding under it, along its face; it must wake by that and fall or ride
+    // along, never stay frozen in the air where the support was.
+    struct Case {
+        const char* name;
+        float knock;    // sideways speed given to the lower coin (0: none)
+        bool pusher;    // a kinematic pusher drives the lower coin along x
+        bool mustLand;  // the lower coin leaves too fast to carry the upper one
+    };
+    const Case cases[] = {
+        {"knocked out from under it", 10, false, true},
+        {"pushed along by the pusher", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        PhysicsWorld w;
+        w.CreateBody(Box({0, -0.5f, 0}, {40, 1, 40}));
+        const BodyId lower = w.CreateBody(Coin({0, 0.08f, 0}));
+        const BodyId upper = w.CreateBody(Coin({0, 0.24f, 0}));
+        BodyId pusher;
+        if (c.pusher) {
+            BodyDesc d = Box({-1.5f, 0.06f, 0}, {2, 0.12f, 4});
+            d.hasRigidbody = true;
+            d.isKinematic = true;
+            pusher = w.CreateBody(d);
+        }
+        for (int i = 0; i < 60; ++i) w.Step(kDt);
+        ASSERT_TRUE(w.IsSleeping(lower) && w.IsSleeping(upper)) << c.name;
+        if (c.knock > 0) w.SetVelocity(lower, {c.knock, 0, 0});
+        for (int i = 0; i < 300; ++i) {
+            // The pusher's front face goes from x = -0.5 to x = 3.5.
+            if (c.pusher && i < 100)
+                w.SetPose(pusher, {-1.5f + 0.04f * static_cast<float>(i + 1), 0.06f, 0}, Quat{1, 0, 0, 0});
+            w.Step(kDt);
+        }
+        const Vec3 up = PositionOf(w, upper);
+        const Vec3 low = PositionOf(w, lower);
+        EXPECT_GT(low.x, 2.0f) << c.name << ": the support moved away";
+        const float apart = std::hypot(up.x - low.x, up.z - low.z);
+        const bool onTable = std::abs(up.y - 0.08f) < 0.03f;
+        const bool onLower = up.y < 0.35f && apart < 1.0f;
+        EXPECT_TRUE(onTable || onLower) << c.name << ": upper coin at (" << up.x << ", " << up.y << ", " << up.z
+                                        << "), lower at (" << low.x << ", " << low.y << ", " << low.z << ")";
+        if (c.mustLand) {
+            EXPECT_TRUE(onTable) << c.name << ": upper coin at height " << up.y;
+        }
+    }
+}
+
 TEST(PhysicsWorldCoins, CoinWokenByATouchKeepsItsRestingContactsInThatStep) {
     // A coin asleep on the table is woken in the middle of a step by a coin
     // landing on it. Its contact with the table must take part in that step's
