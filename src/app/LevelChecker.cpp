@@ -404,8 +404,9 @@ std::vector<std::string> CheckTemplate(const Template& t, bool unplayable) {
     return unplayable ? c.m_unplayable : c.m_problems;
 }
 
-/// Checks one file; `unplayable` keeps only what the game refuses to play.
-std::vector<std::string> CheckFile(const std::string& file, bool unplayable) {
+} // namespace
+
+std::vector<std::string> LevelChecker::Check(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return {file + ": cannot be read"};
     nlohmann::json json;
@@ -419,14 +420,8 @@ std::vector<std::string> CheckFile(const std::string& file, bool unplayable) {
     auto t = scene ? Template::ParseScene(json, file, error) : Template::Parse(std::move(json), file, error);
     if (!t) return {error};
     if (scene) return {};
-    return CheckTemplate(*t, unplayable);
+    return CheckTemplate(*t, false);
 }
-
-} // namespace
-
-std::vector<std::string> LevelChecker::Check(const std::string& file) { return CheckFile(file, false); }
-
-std::vector<std::string> LevelChecker::Unplayable(const std::string& file) { return CheckFile(file, true); }
 
 std::vector<std::string> LevelChecker::Unplayable(const Template& level) { return CheckTemplate(level, true); }
 

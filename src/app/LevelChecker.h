@@ -38,10 +38,9 @@ class LevelChecker {
   public:
     /// The problems of one file, one line each (empty when clean).
     static std::vector<std::string> Check(const std::string& file);
-    /// The problems of one file with which its level cannot be played to an end
-    /// (a file that cannot be read or parsed among them): the game refuses those.
-    static std::vector<std::string> Unplayable(const std::string& file);
-    /// The same for a level already loaded (the file is not read again).
+    /// The problems of a loaded level with which it cannot be played to an
+    /// end: the game refuses those (a file that cannot be read or parsed never
+    /// becomes a level).
     static std::vector<std::string> Unplayable(const Template& level);
     /// Checks every file, prints the problems to `out`; 0 when all are clean, 2 otherwise.
     static int Run(const std::vector<std::string>& files, std::ostream& out);

@@ -22,10 +22,6 @@ bool BatchPairCache::StaysOut(const btBroadphaseProxy* proxy) const {
            (m_state[static_cast<size_t>(proxy->m_uniqueId)] & kMoved) == 0;
 }
 
-bool BatchPairCache::Keeps(const btBroadphaseProxy* proxy0, const btBroadphaseProxy* proxy1) const {
-    return !StaysOut(proxy0) || !StaysOut(proxy1);
-}
-
 bool BatchPairCache::TakeSkipped(int id) {
     unsigned char& state = m_state[static_cast<size_t>(id)];
     const bool skipped = (state & kSkipped) != 0;
@@ -34,7 +30,7 @@ bool BatchPairCache::TakeSkipped(int id) {
 }
 
 btBroadphasePair* BatchPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
-    if (!Keeps(proxy0, proxy1)) {
+    if (StaysOut(proxy0) && StaysOut(proxy1)) {
         m_state[static_cast<size_t>(proxy0->m_uniqueId)] |= kSkipped;
         m_state[static_cast<size_t>(proxy1->m_uniqueId)] |= kSkipped;
         return nullptr;

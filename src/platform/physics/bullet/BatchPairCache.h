@@ -44,10 +44,8 @@ class BatchPairCache : public btHashedOverlappingPairCache {
     /// Frees the id of a destroyed proxy (its pairs are gone by then).
     void ReleaseId(int id);
 
-    /// Whether the pair of these two proxies is kept (see above).
-    bool Keeps(const btBroadphaseProxy* proxy0, const btBroadphaseProxy* proxy1) const;
     /// A static trigger that has stayed where it entered: its pairs with
-    /// others of its kind are left out.
+    /// others of its kind are left out (see above).
     bool StaysOut(const btBroadphaseProxy* proxy) const;
     /// Marks the proxy as one whose pairs may have been left out.
     void MarkSkipped(int id) { m_state[static_cast<size_t>(id)] |= kSkipped; }

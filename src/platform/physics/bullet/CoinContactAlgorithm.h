@@ -11,12 +11,13 @@
 // - a coin leaning with its rounded rim on another coin's face or on a box
 //   face (most pairs of a heap): the one lowest point, measured directly and
 //   merged into the manifold as the general solver's point would be.
-// - two tilted coins touching rim on rim, a rim near a face's edge, or sunk
-//   into each other: the one point where the rounded rims come closest (or
-//   overlap least), found by a few Newton steps over the contact direction.
-// Every other pose (coins over a box edge, a rim against the side between
-// another coin's rims, the few searches that do not settle) goes to the
-// general convex solver, which shares the same manifold.
+// - two tilted coins touching rim on rim, a rim near a face's edge, a rim
+//   against the side between another coin's rims, or sunk into each other:
+//   the one point where the rounded shapes come closest (or overlap least),
+//   found by a few Newton steps over the contact direction.
+// Every other pose (coins over a box edge, pairs sunk deeper than half a coin,
+// the few searches that do not settle) goes to the general convex solver,
+// which shares the same manifold.
 #include "platform/physics/bullet/BulletVersion.h"
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>

@@ -218,8 +218,9 @@ void TunedDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
         body->setHitFraction(1);
         if (!continuous || !body->isActive() || body->isStaticOrKinematicObject()) continue;
         // Only the travel decides whether the body is swept: the origin the
-        // engine's prediction moves it to (the whole prediction, turn
-        // included, only for the bodies swept).
+        // engine's prediction moves it to, summed as the prediction sums it
+        // (so the float rounding, and the choice, are the same). The whole
+        // prediction, turn included, only for the bodies swept.
         const btScalar threshold2 = body->getCcdSquareMotionThreshold();
         if (threshold2 == 0) continue;
         const btVector3& origin = body->getWorldTransform().getOrigin();
